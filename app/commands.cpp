@@ -1,0 +1,31 @@
+// The two user commands. Quitting ends the process at once with status 0; nothing is torn down.
+#include "app/commands.h"
+
+#include "textures/texture_set.h"
+
+#include <GL/freeglut.h>
+
+#include <cstdlib>
+
+void onMenuChoice(int value) {
+    switch (value) {
+    case MENU_QUIT:
+        std::exit(0);
+    case MENU_TOGGLE_LIGHTING:
+        if (glIsEnabled(GL_LIGHTING)) {
+            glDisable(GL_LIGHTING);
+        } else {
+            glEnable(GL_LIGHTING);
+        }
+        break;
+    case MENU_CHANGE_FILTER:
+        selectNextFilter();
+        break;
+    default:
+        break;
+    }
+}
+
+void onSpecialKey(int key, int, int) {
+    if (key == GLUT_KEY_UP) std::exit(0);
+}

@@ -1,0 +1,41 @@
+// Corvalune: a lit, textured cube spinning about two axes, with a popup menu on the left button
+// that steps through four texture filter and wrap settings, switches lighting, or quits.
+#include "app/commands.h"
+#include "scene/scene.h"
+
+#include <GL/freeglut.h>
+
+namespace {
+
+struct MenuEntry {
+    const char* label;
+    MenuChoice value;
+};
+
+// Top to bottom, as the menu shows them.
+const MenuEntry MENU_ENTRIES[] = {
+    {"Change Filter",   MENU_CHANGE_FILTER},
+    {"Toggle Lighting", MENU_TOGGLE_LIGHTING},
+    {"Quit",            MENU_QUIT},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutCreateWindow("Corvalune");
+    if (!initScene()) return 1;
+
+    glutDisplayFunc(drawScene);
+    glutReshapeFunc(reshapeScene);
+    glutSpecialFunc(onSpecialKey);
+    glutIdleFunc(animateScene);
+
+    glutCreateMenu(onMenuChoice);
+    for (const MenuEntry& entry : MENU_ENTRIES) glutAddMenuEntry(entry.label, entry.value);
+    glutAttachMenu(GLUT_LEFT_BUTTON);
+
+    glutMainLoop();
+    return 0;
+}

@@ -1,0 +1,16 @@
+// The two services that differ from one system to another: telling the user about a failure,
+// and finding the directory the program was started from.
+#pragma once
+
+#include <string>
+
+// Tells the user that start-up failed. `text` is the message as the user knows it
+// ("Can't Find Bitmap"); `detail`, when not empty, says what was tried and why it failed.
+// Writes one line to standard error; when an X display can be opened it also shows a modal box
+// titled "Error" with the text, the detail beneath it and an OK button, owned by no window, and
+// returns only when the user presses OK, Return or Escape, or closes the box.
+void showError(const char* text, const std::string& detail = std::string());
+
+// The directory that holds the running executable, links resolved, with a trailing '/'.
+// Returns false and says why in `why` when the system cannot tell.
+bool executableDirectory(std::string& dir, std::string& why);

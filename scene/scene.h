@@ -1,0 +1,21 @@
+// The spinning cube: its tables, the fixed-function state, one frame, the animation step and the
+// answer to a new window size.
+#pragma once
+
+// Makes the textures and sets the fixed-function state once, with the window's context current.
+// Returns false, having told the user, when the textures cannot be made.
+bool initScene();
+
+// The toolkit's handlers (they swap buffers and post redisplays).
+void drawScene();     // display: renderFrame, then swap
+void animateScene();  // idle: advanceRotation, then post a redisplay
+void reshapeScene(int width, int height);
+
+// The same work without the toolkit, for any current OpenGL ES 1.1 context.
+void renderFrame();
+void advanceRotation();
+
+// The rotation angles in degrees.
+float xRotation();
+float yRotation();
+void setRotation(float x, float y);

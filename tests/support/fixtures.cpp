@@ -1,0 +1,33 @@
+#include "tests/support/fixtures.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+struct ScratchDirectory {
+    std::string path;
+    ScratchDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvalune-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
+std::string scratchDirectory() {
+    static ScratchDirectory directory;
+    return directory.path;
+}
+
+std::string writeScratchFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = scratchDirectory() + "/" + name;
+    if (!bmp_writer::writeFile(path, bytes)) throw std::runtime_error("cannot write " + path);
+    return path;
+}

@@ -1,0 +1,49 @@
+// Makes the texture objects that the program exists to show, all from one upload buffer.
+#include "textures/texture_set.h"
+
+#include "textures/bitmap_file.h"
+
+#include <cstdint>
+
+namespace {
+
+GLuint textureNames[TEXTURE_COUNT];  // as glGenTextures gave them
+int16_t filterIndex = 0;             // the object in use, 0 to TEXTURE_COUNT - 1
+
+void uploadTexture(const TextureSetting& setting, const RgbImage& image) {
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, setting.minFilter);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, setting.magFilter);
+    if (setting.wrapS != 0) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, setting.wrapS);
+    if (setting.wrapT != 0) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, setting.wrapT);
+    // Set before the upload, so that the upload itself builds the whole mipmap chain.
+    if (setting.generateMipmap) glTexParameterf(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, 1.0f);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
+                 GL_RGB, GL_UNSIGNED_BYTE, image.pixels.get());
+}
+
+// Makes every object from the one buffer, which is freed when `image` goes.
+bool createTextures(const RgbImage& image) {
+    if (!image.pixels) return false;
+    glGenTextures(TEXTURE_COUNT, textureNames);
+    for (size_t i = 0; i < TEXTURE_COUNT; ++i) {
+        glBindTexture(GL_TEXTURE_2D, textureNames[i]);
+        uploadTexture(TEXTURE_SETTINGS[i], image);
+    }
+    glBindTexture(GL_TEXTURE_2D, textureNames[filterIndex]);
+    return true;
+}
+
+}  // namespace
+
+bool loadTexturesFromFile(const std::string& path) { return createTextures(loadBitmapFile(path)); }
+
+bool loadTextures() { return createTextures(loadBitmap("zeus.bmp")); }
+
+void selectNextFilter() {
+    filterIndex = static_cast<int16_t>((filterIndex + 1) % static_cast<int16_t>(TEXTURE_COUNT));
+    glBindTexture(GL_TEXTURE_2D, textureNames[filterIndex]);
+}
+
+int currentFilter() { return filterIndex; }
+
+GLuint textureName(size_t index) { return textureNames[index]; }
