@@ -13,11 +13,13 @@ struct MenuEntry {
 };
 
 // Top to bottom, as the menu shows them.
+// clang-format off
 const MenuEntry MENU_ENTRIES[] = {
     {"Change Filter",   MENU_CHANGE_FILTER},
     {"Toggle Lighting", MENU_TOGGLE_LIGHTING},
     {"Quit",            MENU_QUIT},
 };
+// clang-format on
 
 }  // namespace
 

@@ -87,15 +87,14 @@ void drawBox(Display* display, Window window, GC gc, XFontStruct* font, const Bo
 }
 
 bool insideButton(const BoxLayout& box, int x, int y) {
-    return x >= box.buttonX && x <= box.buttonX + BUTTON_WIDTH && y >= box.buttonY &&
-           y <= box.buttonY + BUTTON_HEIGHT;
+    return x >= box.buttonX && x <= box.buttonX + BUTTON_WIDTH && y >= box.buttonY && y <= box.buttonY + BUTTON_HEIGHT;
 }
 
 void setWindowProperties(Display* display, Window window, const BoxLayout& box) {
     XStoreName(display, window, BOX_TITLE);
     Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(BOX_TITLE), 5);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(BOX_TITLE), 5);
 
     XClassHint classHint;
     char resName[] = "corvalune";
@@ -118,8 +117,8 @@ void setWindowProperties(Display* display, Window window, const BoxLayout& box) 
     XChangeProperty(display, window, windowType, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&dialogType), 1);
     Atom modalState = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(&modalState), 1);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&modalState), 1);
 }
 
 // Runs the box until the user dismisses it.
@@ -133,9 +132,9 @@ void runBox(Display* display, const char* text, const std::string& detail) {
     BoxLayout box = layOut(font, text, detail);
     int x = std::max(0, (DisplayWidth(display, screen) - box.width) / 2);
     int y = std::max(0, (DisplayHeight(display, screen) - box.height) / 2);
-    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y,
-                                        static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), 1,
-                                        BlackPixel(display, screen), WhitePixel(display, screen));
+    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, static_cast<unsigned>(box.width),
+                                        static_cast<unsigned>(box.height), 1, BlackPixel(display, screen),
+                                        WhitePixel(display, screen));
     setWindowProperties(display, window, box);
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &deleteWindow, 1);

@@ -15,6 +15,7 @@ namespace {
 // Positions and texture coordinates, four entries a face, each face one triangle strip wound
 // counter-clockwise seen from outside. The left and right faces run from 0 to 2 in s and t, so
 // that repeating and clamping look different on them.
+// clang-format off
 const GLfloat cubeVertices[][3] = {
     // front, z = +0.5
     {-0.5f, -0.5f,  0.5f}, { 0.5f, -0.5f,  0.5f}, {-0.5f,  0.5f,  0.5f}, { 0.5f,  0.5f,  0.5f},
@@ -29,7 +30,9 @@ const GLfloat cubeVertices[][3] = {
     // bottom, y = -0.5
     {-0.5f, -0.5f,  0.5f}, {-0.5f, -0.5f, -0.5f}, { 0.5f, -0.5f,  0.5f}, { 0.5f, -0.5f, -0.5f},
 };
+// clang-format on
 
+// clang-format off
 const GLfloat cubeTexCoords[][2] = {
     {0, 0}, {1, 0}, {0, 1}, {1, 1},  // front
     {1, 0}, {1, 1}, {0, 0}, {0, 1},  // back
@@ -38,6 +41,7 @@ const GLfloat cubeTexCoords[][2] = {
     {0, 0}, {1, 0}, {0, 1}, {1, 1},  // top
     {1, 0}, {1, 1}, {0, 0}, {0, 1},  // bottom
 };
+// clang-format on
 static_assert(std::size(cubeVertices) == std::size(cubeTexCoords), "one texture coordinate per vertex");
 
 const GLfloat RED[4] = {1, 0, 0, 1};
@@ -52,6 +56,7 @@ struct Face {
     const GLfloat* colour;
 };
 const GLsizei VERTICES_PER_FACE = 4;
+// clang-format off
 const Face FACES[] = {
     // first  normal           colour
     {0,       { 0,  0,  1},    RED},      // front
@@ -61,6 +66,7 @@ const Face FACES[] = {
     {16,      { 0,  1,  0},    BLUE},     // top
     {20,      { 0, -1,  0},    nullptr},  // bottom
 };
+// clang-format on
 static_assert(std::size(FACES) * VERTICES_PER_FACE == std::size(cubeVertices), "every vertex belongs to a face");
 
 const GLfloat lightAmbient[4] = {0.8f, 0.8f, 0.8f, 1.0f};

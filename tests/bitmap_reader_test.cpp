@@ -60,7 +60,8 @@ TEST(BitmapReader, NarrowRowsKeepTheirColoursAndPadding) {
         ASSERT_TRUE(image.pixels) << "width " << width;
         EXPECT_EQ(image.rowStride, (width * 3 + 3) / 4 * 4);
         for (uint32_t y = 0; y < 3; ++y) {
-            for (uint32_t x = 0; x < width; ++x) EXPECT_EQ(pixelOf(image, x, y), colour(x, y)) << width << ":" << x << "," << y;
+            for (uint32_t x = 0; x < width; ++x)
+                EXPECT_EQ(pixelOf(image, x, y), colour(x, y)) << width << ":" << x << "," << y;
             for (uint64_t pad = width * 3; pad < image.rowStride; ++pad) {
                 EXPECT_EQ(image.pixels[y * image.rowStride + pad], 0) << "padding of width " << width;
             }
@@ -103,9 +104,15 @@ TEST(BitmapReader, TellsWhyItCannotReadAFile) {
         {"data starting past the end", with([](auto& f) { setU32(f, 10, 4000); }), "the file ends after 102"},
         {"last byte missing", with([](auto& f) { f.pop_back(); }), "the file ends after 101 of 102 bytes"},
         {"half the pixels", with([](auto& f) { f.resize(54 + 24); }), "the file ends after 78 of 102 bytes"},
-        {"a header claiming gigabytes", with([](auto& f) { setU32(f, 18, 60000); setU32(f, 22, 60000); }),
+        {"a header claiming gigabytes", with([](auto& f) {
+             setU32(f, 18, 60000);
+             setU32(f, 22, 60000);
+         }),
          "the file ends after 102 of 10800000054 bytes"},
-        {"the largest width and height", with([](auto& f) { setU32(f, 18, 0x7FFFFFFF); setU32(f, 22, 0x7FFFFFFF); }),
+        {"the largest width and height", with([](auto& f) {
+             setU32(f, 18, 0x7FFFFFFF);
+             setU32(f, 22, 0x7FFFFFFF);
+         }),
          "the file ends after 102 of"},
     };
     for (const Case& c : cases) {
@@ -147,8 +154,8 @@ TEST(BitmapReader, LooksBesideTheExecutable) {
     recordedErrors().clear();
     EXPECT_FALSE(loadBitmap("no-such-file-beside-the-tests.bmp").pixels);
     ASSERT_EQ(recordedErrors().size(), 1u);
-    std::string expectedPath = std::filesystem::canonical("/proc/self/exe").parent_path().string() +
-                               "/no-such-file-beside-the-tests.bmp";
+    std::string expectedPath =
+        std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/no-such-file-beside-the-tests.bmp";
     EXPECT_EQ(recordedErrors()[0].detail, expectedPath + ": No such file or directory");
 }
 

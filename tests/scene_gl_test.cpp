@@ -83,12 +83,14 @@ TEST(TextureSet, EachObjectHasItsFilterWrapAndMipmapSettings) {
     struct Expected {
         GLint minFilter, magFilter, wrapS, wrapT, generateMipmap;
     };
+    // clang-format off
     const Expected expected[] = {
         {GL_NEAREST,                GL_NEAREST, GL_REPEAT, GL_REPEAT,        GL_FALSE},
         {GL_LINEAR,                 GL_LINEAR,  GL_REPEAT, GL_REPEAT,        GL_FALSE},
         {GL_LINEAR,                 GL_LINEAR,  GL_REPEAT, GL_CLAMP_TO_EDGE, GL_FALSE},
         {GL_LINEAR_MIPMAP_NEAREST,  GL_LINEAR,  GL_REPEAT, GL_REPEAT,        GL_TRUE},
     };
+    // clang-format on
     ASSERT_EQ(TEXTURE_COUNT, std::size(expected));
     GLint inUse = boundTexture();
     std::set<GLuint> names;

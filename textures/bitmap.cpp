@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <new>
-#include <utility>
 
 namespace {
 
@@ -86,13 +85,6 @@ bool parseBitmapHeader(const uint8_t* head, size_t headSize, uint64_t fileSize, 
         return false;
     }
     return true;
-}
-
-void swapRedBlue(uint8_t* rows, uint32_t width, uint32_t height, uint64_t rowStride) {
-    for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* p = rows + y * rowStride;
-        for (uint32_t x = 0; x < width; ++x, p += 3) std::swap(p[0], p[2]);
-    }
 }
 
 bool convertPixels(const BitmapLayout& layout, const uint8_t* data, uint8_t* rgb, std::string& why) {

@@ -56,8 +56,7 @@ struct RgbImage {
 // min(fileSize, BITMAP_HEAD_LIMIT) of them should be given). On success every size in `layout`
 // has been checked against the file, so that dataSize bytes from dataOffset lie inside it and
 // imageSize is no larger than the data can fill. On failure says why in `why`.
-bool parseBitmapHeader(const uint8_t* head, size_t headSize, uint64_t fileSize, BitmapLayout& layout,
-                       std::string& why);
+bool parseBitmapHeader(const uint8_t* head, size_t headSize, uint64_t fileSize, BitmapLayout& layout, std::string& why);
 
 // Turns `layout.dataSize` bytes of pixel data into `layout.imageSize` bytes of converted rows.
 // `data` and `rgb` may be the same buffer when `layout.inPlace` holds.

@@ -23,7 +23,8 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 // Reads exactly `count` bytes at `offset`; false on a failed seek or a short read.
 bool readAt(FILE* file, uint64_t offset, uint8_t* out, uint64_t count) {
-    if (offset > static_cast<uint64_t>(INT64_MAX) || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+    if (offset > static_cast<uint64_t>(INT64_MAX) || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0)
+        return false;
     return std::fread(out, 1, count, file) == count;
 }
 

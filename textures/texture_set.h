@@ -20,6 +20,7 @@ struct TextureSetting {
 };
 
 // The GL enumerants as the floats that glTexParameterf takes.
+// clang-format off
 inline constexpr TextureSetting TEXTURE_SETTINGS[] = {
     //  name                                  min filter                 mag filter  wrap S     wrap T            mipmaps
     {"nearest",                               GL_NEAREST,                GL_NEAREST, 0,         0,                false},
@@ -27,6 +28,7 @@ inline constexpr TextureSetting TEXTURE_SETTINGS[] = {
     {"linear, repeat in S, clamp in T",       GL_LINEAR,                 GL_LINEAR,  GL_REPEAT, GL_CLAMP_TO_EDGE, false},
     {"linear between texels of one mipmap",   GL_LINEAR_MIPMAP_NEAREST,  GL_LINEAR,  0,         0,                true},
 };
+// clang-format on
 
 inline constexpr size_t TEXTURE_COUNT = std::size(TEXTURE_SETTINGS);
 

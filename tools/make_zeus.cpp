@@ -26,7 +26,7 @@ const Rgb TOP_ROW_COLOURS[] = {{255, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255
 
 bool insideArrow(int x, int y) {
     const int cx = SIZE / 2;
-    if (y >= 60 && y < 140) return std::abs(x - cx) <= 14;                   // shaft
+    if (y >= 60 && y < 140) return std::abs(x - cx) <= 14;                    // shaft
     if (y >= 140 && y < 200) return std::abs(x - cx) <= (200 - y) * 40 / 60;  // head
     return false;
 }
