@@ -7,19 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <filesystem>
 #include <utility>
 
 namespace {
-
-int openFileCount() {
-    int count = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
-    closedir(dir);
-    return count;
-}
 
 // Reads `bytes` through the file reader and hands back what the user was told.
 RgbImage readThroughFile(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -108,7 +99,7 @@ TEST(BitmapReader, TellsWhyItCannotReadAFile) {
              setU32(f, 18, 60000);
              setU32(f, 22, 60000);
          }),
-         "the file ends after 102 of 10800000054 bytes"},
+         "the file ends after 102 of 10,800,000,054 bytes"},
         {"the largest width and height", with([](auto& f) {
              setU32(f, 18, 0x7FFFFFFF);
              setU32(f, 22, 0x7FFFFFFF);

@@ -57,15 +57,16 @@ RgbImage loadBitmapFile(const std::string& path) {
     RgbImage image;
     image.pixels.reset(new (std::nothrow) uint8_t[layout.imageSize]);
     if (!image.pixels) {
-        return fail(MESSAGE_NO_MEMORY, path + ": cannot allocate " + std::to_string(layout.imageSize) + " bytes");
+        return fail(MESSAGE_NO_MEMORY, path + ": cannot allocate " + groupedNumber(layout.imageSize) + " bytes");
     }
-    // The common case reads into the upload buffer itself; the others go through the file's own layout.
+    // The common case reads into the upload buffer itself; the others go through a buffer in the
+    // file's own layout (other bit counts, top-down rows, RLE), which convertPixels turns into rows.
     std::unique_ptr<uint8_t[]> raw;
     uint8_t* data = image.pixels.get();
     if (!layout.inPlace) {
         raw.reset(new (std::nothrow) uint8_t[layout.dataSize]);
         if (!raw) {
-            return fail(MESSAGE_NO_MEMORY, path + ": cannot allocate " + std::to_string(layout.dataSize) + " bytes");
+            return fail(MESSAGE_NO_MEMORY, path + ": cannot allocate " + groupedNumber(layout.dataSize) + " bytes");
         }
         data = raw.get();
     }

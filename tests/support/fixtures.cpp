@@ -1,6 +1,7 @@
 #include "tests/support/fixtures.h"
 
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <stdexcept>
 
@@ -30,4 +31,12 @@ std::string writeScratchFile(const std::string& name, const std::vector<uint8_t>
     std::string path = scratchDirectory() + "/" + name;
     if (!bmp_writer::writeFile(path, bytes)) throw std::runtime_error("cannot write " + path);
     return path;
+}
+
+int openFileCount() {
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+    return count;
 }

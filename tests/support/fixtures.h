@@ -29,8 +29,14 @@ inline void setU32(std::vector<uint8_t>& file, size_t offset, uint32_t v) {
     setU16(file, offset, v & 0xFFFF);
     setU16(file, offset + 2, v >> 16);
 }
+inline uint32_t getU32(const std::vector<uint8_t>& file, size_t offset) {
+    return file[offset] | file[offset + 1] << 8 | file[offset + 2] << 16 | uint32_t(file[offset + 3]) << 24;
+}
 
 // A fresh directory under the system's temporary directory; removed with everything in it when
 // the test program ends.
 std::string scratchDirectory();
 std::string writeScratchFile(const std::string& name, const std::vector<uint8_t>& bytes);
+
+// How many files this process has open, to show that a reader closed its file.
+int openFileCount();

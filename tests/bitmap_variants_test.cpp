@@ -1,0 +1,392 @@
+// The bitmap reader on every layout it accepts and on files with one thing wrong: the RGB rows it
+// gives, the reasons it gives for refusing, and files cut at every length.
+#include "textures/bitmap.h"
+#include "textures/bitmap_file.h"
+
+#include "tests/support/bitmap_variants.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/recorded_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// Colours whose channels (0, 8, 16 and 255) come back unchanged from 5- and 6-bit masks, so that
+// one picture reads the same in every layout; all but two have red unlike blue, so a red/blue
+// exchange shows.
+// clang-format off
+const uint32_t COLOURS[] = {
+    0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00, 0x00FFFF, 0x081000,
+    0x1008FF, 0xFF0810, 0x10FF00, 0x0008FF, 0xFF1008, 0x000810, 0x08FFFF, 0xFF10FF,
+};
+// clang-format on
+
+// A picture with `colourCount` of the colours: a run across the left half of each row and a
+// different colour at every pixel of the right half (runs and literals in RLE), every row unlike
+// the others, so that a fault in the order of rows or pixels shows.
+Picture makePicture(uint32_t width, uint32_t height, uint32_t colourCount) {
+    Picture picture{width, height, {}};
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t index = x < width / 2 ? y : x * 3 + y;
+            picture.colours.push_back(COLOURS[index % colourCount]);
+        }
+    }
+    return picture;
+}
+
+// A 5 x 3 picture with as many colours as `variant` can hold.
+Picture pictureFor(const BitmapVariant& variant, uint32_t width = 5, uint32_t height = 3) {
+    return makePicture(width, height, variant.bitCount == 1 ? 2 : std::size(COLOURS));
+}
+
+// The rows the upload takes: bottom-up red, green, blue, each padded with zeros to 4 bytes.
+std::vector<uint8_t> rgbRows(const Picture& picture) {
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const uint32_t c = picture.at(x, y);
+            rows.insert(rows.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+        }
+        rows.resize((rows.size() + 3) / 4 * 4);
+    }
+    return rows;
+}
+
+const BitmapVariant& variantNamed(const std::string& name) {
+    for (const BitmapVariant& variant : ACCEPTED_VARIANTS) {
+        if (name == variant.name) return variant;
+    }
+    throw std::invalid_argument("no variant " + name);
+}
+
+// What the reader made of a file: the rows, or why it refused.
+struct Outcome {
+    bool read = false;
+    std::vector<uint8_t> rows;
+    std::string why;
+};
+
+// Reads `file` both from memory and through the file reader, which must agree, and must close the
+// file and show exactly one "Incorrect texture type" when refusing.
+Outcome readBothWays(const std::vector<uint8_t>& file, const std::string& what) {
+    // A block of exactly the file's size, so that AddressSanitizer sees a read past its end.
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[file.size()]);
+    std::copy(file.begin(), file.end(), bytes.get());
+    RgbImage image;
+    Outcome outcome;
+    outcome.read = decodeBitmap(bytes.get(), file.size(), image, outcome.why) == BitmapResult::Ok;
+    if (outcome.read) outcome.rows.assign(image.pixels.get(), image.pixels.get() + image.rowStride * image.height);
+
+    recordedErrors().clear();
+    const int filesBefore = openFileCount();
+    const std::string path = writeScratchFile("variant.bmp", file);
+    RgbImage fromFile = loadBitmapFile(path);
+    EXPECT_EQ(openFileCount(), filesBefore) << what << " left the file open";
+    if (outcome.read) {
+        EXPECT_TRUE(recordedErrors().empty()) << what;
+        EXPECT_TRUE(fromFile.pixels && std::equal(outcome.rows.begin(), outcome.rows.end(), fromFile.pixels.get()))
+            << what << ": the file reader gives other rows";
+    } else {
+        EXPECT_FALSE(fromFile.pixels) << what;
+        EXPECT_EQ(recordedTexts(), std::vector<std::string>{"Incorrect texture type"}) << what;
+        if (!recordedErrors().empty()) {
+            EXPECT_EQ(recordedErrors()[0].detail, path + ": " + outcome.why) << what;
+        }
+    }
+    return outcome;
+}
+
+}  // namespace
+
+TEST(BitmapVariants, EveryLayoutOfOnePictureGivesTheSameRows) {
+    // 1 x 1 has nothing to reorder; 5 x 3 pads every row; 9 x 4 crosses a byte in 1- and 4-bit rows.
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {5, 3}, {9, 4}};
+    for (const BitmapVariant& variant : ACCEPTED_VARIANTS) {
+        for (auto [width, height] : sizes) {
+            const Picture picture = pictureFor(variant, width, height);
+            const std::string what = std::string(variant.name) + ", " + std::to_string(width) + " x " +
+                                     std::to_string(height);
+            Outcome outcome = readBothWays(writeBitmap(picture, variant), what);
+            ASSERT_TRUE(outcome.read) << what << ": " << outcome.why;
+            EXPECT_EQ(outcome.rows, rgbRows(picture)) << what;
+        }
+    }
+}
+
+TEST(BitmapVariants, OnlyBottomUp24BitRowsAreReadInPlace) {
+    for (const BitmapVariant& variant : ACCEPTED_VARIANTS) {
+        const std::vector<uint8_t> file = writeBitmap(pictureFor(variant), variant);
+        BitmapLayout layout;
+        std::string why;
+        ASSERT_TRUE(parseBitmapHeader(file.data(), file.size(), file.size(), layout, why)) << variant.name << why;
+        EXPECT_EQ(layout.inPlace, variant.bitCount == 24 && !variant.topDown) << variant.name;
+        if (layout.inPlace) {
+            EXPECT_EQ(layout.dataSize, layout.imageSize) << variant.name;
+        }
+    }
+}
+
+TEST(BitmapVariants, OneFieldChangedOrTheFileCut) {
+    using Change = std::function<void(std::vector<uint8_t>&)>;
+    struct Case {
+        const char* what;
+        const char* variant;
+        Change change;
+        const char* reason;  // the whole detail line, or nullptr when the picture reads unchanged
+        uint32_t width = 5;
+        uint32_t height = 3;
+    };
+    const auto set32 = [](size_t offset, uint32_t value) { return [=](auto& f) { setU32(f, offset, value); }; };
+    const auto set16 = [](size_t offset, uint32_t value) { return [=](auto& f) { setU16(f, offset, value); }; };
+    const auto cutTo = [](size_t size) { return [=](auto& f) { f.resize(size); }; };
+    const size_t MASKS = OFFSET_HEADER_END;  // red, green, blue: after a 40-byte header, or inside a longer one
+    const Case cases[] = {
+        // Fields that do not matter, or only shorten what is read.
+        {"biSizeImage 0", "24-bit", set32(OFFSET_SIZE_IMAGE, 0), nullptr},
+        {"biSizeImage too large", "24-bit top-down", set32(OFFSET_SIZE_IMAGE, 0xFFFFFFFF), nullptr},
+        {"RLE with biSizeImage 0", "RLE8", set32(OFFSET_SIZE_IMAGE, 0), nullptr},
+        {"RLE with biSizeImage past the end", "RLE4", set32(OFFSET_SIZE_IMAGE, 100000), nullptr},
+        {"RLE without its end-of-bitmap mark", "RLE8", [](auto& f) { f.resize(f.size() - 2); }, nullptr},
+        {"biClrUsed 0 for a full table", "4-bit", set32(OFFSET_COLOURS_USED, 0), nullptr, 9, 4},
+        {"masks in a long header but no bit fields", "24-bit, 124-byte header", set32(MASKS, 0x12345678), nullptr},
+        {"a gap before the pixels", "8-bit",
+         [](auto& f) {
+             const uint32_t start = getU32(f, OFFSET_DATA_OFFSET);
+             f.insert(f.begin() + start, 6, 0xEE);
+             setU32(f, OFFSET_DATA_OFFSET, start + 6);
+         },
+         nullptr},
+
+        // Headers that are not read.
+        {"no planes", "24-bit", set16(OFFSET_PLANES, 0), "a plane count of 0 (BMP has 1)"},
+        {"2-bit pixels", "4-bit", set16(OFFSET_BIT_COUNT, 2),
+         "a bit count of 2 is not supported (1, 4, 8, 16, 24 or 32 are)"},
+        {"the OS/2 header", "24-bit", set32(OFFSET_HEADER_SIZE, 12), "the 12-byte OS/2 header is not supported"},
+        {"the OS/2 2.x header", "24-bit, 124-byte header", set32(OFFSET_HEADER_SIZE, 64),
+         "the 64-byte OS/2 2.x header is not supported"},
+        {"a header of 41 bytes", "24-bit", set32(OFFSET_HEADER_SIZE, 41),
+         "an information header of 41 bytes is not supported (40, 52, 56, 108 or 124 are)"},
+        {"a 124-byte header cut", "24-bit, 124-byte header", cutTo(100),
+         "the file ends after 100 of the 138 bytes of its headers"},
+        {"a height of -2^31", "24-bit", set32(OFFSET_HEIGHT, 0x80000000), "a height of -2,147,483,648 pixels"},
+
+        // Compressions.
+        {"JPEG", "24-bit", set32(OFFSET_COMPRESSION, BITMAP_JPEG), "JPEG compression (or OS/2 RLE24) is not supported"},
+        {"PNG", "32-bit", set32(OFFSET_COMPRESSION, BITMAP_PNG), "PNG compression is not supported"},
+        {"OS/2 Huffman", "1-bit", set32(OFFSET_COMPRESSION, BITMAP_BITFIELDS),
+         "1-bit images with bit-field masks (or OS/2 Huffman coding) are not supported"},
+        {"CMYK", "24-bit", set32(OFFSET_COMPRESSION, 11), "compression 11 is not supported"},
+        {"RLE8 on 32 bits", "32-bit", set32(OFFSET_COMPRESSION, BITMAP_RLE8),
+         "32-bit images with RLE compression are not supported"},
+        {"RLE4 on 8 bits", "8-bit", set32(OFFSET_COMPRESSION, BITMAP_RLE4),
+         "8-bit images with RLE compression are not supported"},
+        {"RLE top-down", "RLE8", set32(OFFSET_HEIGHT, uint32_t(-3)),
+         "RLE compression in a top-down bitmap is not supported"},
+        {"an RLE bomb", "RLE8", [](auto& f) { setU32(f, OFFSET_WIDTH, 20000), setU32(f, OFFSET_HEIGHT, 20000); },
+         "an RLE image of 20,000 x 20,000 pixels would expand to 400,000,000 pixels, more than the 89,478,485 "
+         "that are read"},
+        {"RLE data past the end", "RLE8", set32(OFFSET_DATA_OFFSET, 5000), "the file ends after 134 of 5,000 bytes"},
+
+        // Masks.
+        {"an empty red mask", "16-bit 5-6-5", set32(MASKS, 0), "the red mask is empty"},
+        {"an empty blue mask in a long header", "32-bit, 124-byte header", set32(MASKS + 8, 0),
+         "the blue mask is empty"},
+        {"overlapping masks", "16-bit 5-6-5", set32(MASKS + 4, 0xFC0),
+         "the red, green and blue masks overlap (0xF800, 0xFC0, 0x1F)"},
+        {"a mask in two pieces", "32-bit, masks after the header", set32(MASKS + 8, 0xF0F),
+         "the blue mask 0xF0F is not one run of bits"},
+        {"a mask past 16 bits", "16-bit 5-6-5", set32(MASKS, 0x1F0000),
+         "the red mask 0x1F0000 reaches past the 16 bits of a pixel"},
+        {"masks cut", "32-bit, alpha mask after the header", cutTo(60),
+         "the file ends after 60 of the 70 bytes of its headers and bit-field masks"},
+
+        // Colour tables.
+        {"a table longer than 4 bits index", "4-bit", set32(OFFSET_COLOURS_USED, 17),
+         "a colour table of 17 entries, more than 4-bit pixels can index (16)"},
+        {"a table past the end", "8-bit", set32(OFFSET_COLOURS_USED, 0),
+         "the file ends after 126 of the 1,078 bytes of its headers and colour table"},
+        {"a table running into the pixels", "8-bit", set32(OFFSET_COLOURS_USED, 14),
+         "the pixel data would start at byte 102, inside the headers and colour table (which end at byte 110)"},
+        {"an index past the table", "8-bit", set32(OFFSET_COLOURS_USED, 4),
+         "colour index 4 lies outside the colour table of 4 entries"},
+        {"an index past a table of one", "1-bit", set32(OFFSET_COLOURS_USED, 1),
+         "colour index 1 lies outside the colour table of 1 entry"},
+        {"an RLE index past the table", "RLE8", set32(OFFSET_COLOURS_USED, 6),
+         "colour index 6 lies outside the colour table of 6 entries"},
+
+        // Pixel data.
+        {"pixels inside the headers", "24-bit", set32(OFFSET_DATA_OFFSET, 53),
+         "the pixel data would start at byte 53, inside the headers (which end at byte 54)"},
+        {"the last row cut", "24-bit top-down", cutTo(54 + 16 * 2 + 3), "the file ends after 89 of 102 bytes"},
+        {"a large picture cut", "24-bit", cutTo(130), "the file ends after 130 of 196,662 bytes", 256, 256},
+    };
+    for (const Case& c : cases) {
+        const BitmapVariant& variant = variantNamed(c.variant);
+        const Picture picture = pictureFor(variant, c.width, c.height);
+        std::vector<uint8_t> file = writeBitmap(picture, variant);
+        c.change(file);
+        const std::string what = std::string(c.what) + " (" + c.variant + ")";
+        Outcome outcome = readBothWays(file, what);
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(outcome.read) << what << ": " << outcome.why;
+            EXPECT_EQ(outcome.rows, rgbRows(picture)) << what;
+        } else {
+            EXPECT_FALSE(outcome.read) << what;
+            EXPECT_EQ(outcome.why, c.reason) << what;
+        }
+    }
+}
+
+TEST(BitmapVariants, ChannelsScaleToEightBitsRounded) {
+    struct Case {
+        const char* what;
+        uint16_t bitCount;
+        uint32_t masks[3];
+        uint32_t word;
+        uint32_t colour;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"5-5-5 full",                16, {0x7C00, 0x3E0, 0x1F},     0x7FFF,     0xFFFFFF},
+        {"5-5-5 16 of 31",            16, {0x7C00, 0x3E0, 0x1F},     0x4210,     0x848484},  // 131.6
+        {"5-5-5 1 of 31",             16, {0x7C00, 0x3E0, 0x1F},     0x0421,     0x080808},  // 8.2
+        {"5-5-5 top bit dropped",     16, {0x7C00, 0x3E0, 0x1F},     0x8000,     0x000000},
+        {"5-6-5 green 1 of 63",       16, {0xF800, 0x7E0, 0x1F},     0x0020,     0x000400},  // 4.05
+        {"5-6-5 green 32 of 63",      16, {0xF800, 0x7E0, 0x1F},     0x0400,     0x008200},  // 129.5
+        {"4-4-4",                     16, {0xF00, 0xF0, 0xF},        0xFF84,     0xFF8844},
+        {"one bit each",              16, {0x4, 0x2, 0x1},           0x0005,     0xFF00FF},
+        {"10-10-10, 512 of 1023",     32, {0x3FF00000, 0xFFC00, 0x3FF}, 0x20000000, 0x800000},  // 127.6
+        {"16-bit red, half",          32, {0xFFFF0000, 0xFF00, 0xFF}, 0x80000000, 0x800000},  // 127.5
+        {"16-bit red, 257 of 65,535", 32, {0xFFFF0000, 0xFF00, 0xFF}, 0x01010000, 0x010000},
+        {"8-8-8, alpha dropped",      32, {0xFF0000, 0xFF00, 0xFF},  0x7F123456, 0x123456},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const BitmapVariant variant = {c.what, 40, c.bitCount, BITMAP_BITFIELDS, false,
+                                       {c.masks[0], c.masks[1], c.masks[2], 0}};
+        std::vector<uint8_t> file = writeBitmap(Picture{1, 1, {0}}, variant);
+        std::vector<uint8_t> word;
+        bmp_writer::putU32(word, c.word);
+        word.resize(c.bitCount / 8);
+        word.resize(4);  // the row's padding
+        replacePixelData(file, word);
+        Outcome outcome = readBothWays(file, c.what);
+        ASSERT_TRUE(outcome.read) << c.what << ": " << outcome.why;
+        EXPECT_EQ(outcome.rows, rgbRows(Picture{1, 1, {c.colour}})) << c.what;
+    }
+}
+
+TEST(BitmapVariants, RleStreams) {
+    // The table is red, green, blue, white (R, G, B, W); '.' is black. Rows are drawn top first.
+    Picture picture{5, 3, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}};
+    picture.colours.resize(15, 0xFF0000);
+    const auto rows = [](std::vector<const char*> top_first) {
+        Picture drawn{5, 3, {}};
+        for (auto row = top_first.rbegin(); row != top_first.rend(); ++row) {
+            for (const char* p = *row; *p; ++p) {
+                drawn.colours.push_back(*p == 'R'   ? 0xFF0000
+                                        : *p == 'G' ? 0x00FF00
+                                        : *p == 'B' ? 0x0000FF
+                                        : *p == 'W' ? 0xFFFFFF
+                                                    : 0);
+            }
+        }
+        return rgbRows(drawn);
+    };
+    struct Case {
+        const char* what;
+        uint32_t compression;
+        std::vector<uint8_t> stream;
+        std::vector<uint8_t> rows;  // empty when refused
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a delta skips pixels, which stay black", BITMAP_RLE8, {1, 0, 0, 2, 2, 1, 1, 1, 0, 1},
+         rows({".....", "...G.", "R...."}), ""},
+        {"an early end of the bitmap leaves the rest black", BITMAP_RLE8, {5, 2, 0, 0, 2, 3, 0, 1},
+         rows({".....", "WW...", "BBBBB"}), ""},
+        {"literals are padded to an even count", BITMAP_RLE8, {0, 3, 3, 2, 1, 0, 1, 0, 0, 0, 0, 0, 0, 5, 0, 1, 2, 3, 0, 0, 0, 1},
+         rows({"RGBWR", ".....", "WBGR."}), ""},
+        {"a delta onto the next row, then a run", BITMAP_RLE8, {0, 2, 4, 1, 1, 3, 0, 1}, rows({".....", "....W", "....."}),
+         ""},
+        {"no end mark after the last pixel", BITMAP_RLE8, {5, 0, 0, 0, 5, 1, 0, 0, 5, 2},
+         rows({"BBBBB", "GGGGG", "RRRRR"}), ""},
+        {"RLE4 runs alternate their two nibbles", BITMAP_RLE4, {5, 0x12, 0, 1}, rows({".....", ".....", "GBGBG"}), ""},
+        {"RLE4 literals are padded to an even count of bytes", BITMAP_RLE4, {0, 5, 0x32, 0x10, 0x30, 0, 0, 1},
+         rows({".....", ".....", "WBGRW"}), ""},
+
+        {"a run past the end of the row", BITMAP_RLE8, {2, 0, 4, 1}, {},
+         "an RLE run of 4 pixels from pixel 2 of row 0 goes past the end of the row (5 pixels)"},
+        {"literals past the end of the row", BITMAP_RLE4, {3, 0x11, 0, 3, 0x12, 0x30}, {},
+         "a row of RLE literals of 3 pixels from pixel 3 of row 0 goes past the end of the row (5 pixels)"},
+        {"a delta past the end of the row", BITMAP_RLE8, {1, 0, 0, 2, 5, 0}, {},
+         "an RLE delta of (5, 0) from pixel 1 of row 0 goes outside the 5 x 3 image"},
+        {"a delta past the last row", BITMAP_RLE8, {0, 2, 0, 4}, {},
+         "an RLE delta of (0, 4) from pixel 0 of row 0 goes outside the 5 x 3 image"},
+        {"a run after the last row", BITMAP_RLE8, {0, 0, 0, 0, 0, 0, 1, 0}, {}, "the RLE data goes on past the last row"},
+        {"an end of row after the last row", BITMAP_RLE8, {0, 0, 0, 0, 0, 0, 0, 0}, {},
+         "the RLE data goes on past the last row"},
+        {"cut inside a delta", BITMAP_RLE8, {0, 2, 1}, {}, "the RLE data ends after 3 bytes, before the end of the image"},
+        {"cut inside literals", BITMAP_RLE8, {0, 4, 1, 2}, {}, "the RLE data ends after 4 bytes, before the end of the image"},
+        {"cut before the image is complete", BITMAP_RLE8, {5, 0}, {},
+         "the RLE data ends after 2 bytes, before the end of the image"},
+        {"an index past the table in a run", BITMAP_RLE8, {1, 7}, {},
+         "colour index 7 lies outside the colour table of 4 entries"},
+        {"an index past the table in RLE4 literals", BITMAP_RLE4, {0, 3, 0x01, 0x90}, {},
+         "colour index 9 lies outside the colour table of 4 entries"},
+    };
+    for (const Case& c : cases) {
+        const BitmapVariant variant = {c.what, 40, uint16_t(c.compression == BITMAP_RLE4 ? 4 : 8), c.compression,
+                                       false, {}};
+        std::vector<uint8_t> file = writeBitmap(picture, variant);
+        replacePixelData(file, c.stream);
+        Outcome outcome = readBothWays(file, c.what);
+        if (c.rows.empty()) {
+            EXPECT_FALSE(outcome.read) << c.what;
+            EXPECT_EQ(outcome.why, c.reason) << c.what;
+        } else {
+            ASSERT_TRUE(outcome.read) << c.what << ": " << outcome.why;
+            EXPECT_EQ(outcome.rows, c.rows) << c.what;
+        }
+    }
+}
+
+TEST(BitmapVariants, TheRleBoundCountsPixelsNotBytes) {
+    const BitmapVariant& variant = variantNamed("RLE8");
+    std::vector<uint8_t> file = writeBitmap(pictureFor(variant), variant);
+    // 5 x 17,895,697 is the bound itself; one row more is past it.
+    setU32(file, OFFSET_WIDTH, 5);
+    BitmapLayout layout;
+    std::string why;
+    setU32(file, OFFSET_HEIGHT, BITMAP_RLE_MAX_PIXELS / 5);
+    EXPECT_TRUE(parseBitmapHeader(file.data(), file.size(), file.size(), layout, why)) << why;
+    setU32(file, OFFSET_HEIGHT, BITMAP_RLE_MAX_PIXELS / 5 + 1);
+    EXPECT_FALSE(parseBitmapHeader(file.data(), file.size(), file.size(), layout, why));
+    EXPECT_NE(why.find("89,478,490 pixels"), std::string::npos) << why;
+}
+
+TEST(BitmapVariants, EveryPrefixOfAFileIsRefusedCleanly) {
+    Picture many{16, 16, {}};  // 256 colours: a full table
+    for (uint32_t i = 0; i < 256; ++i) many.colours.push_back(i * 0x010203 & 0xFFFFFF);
+    const std::pair<Picture, const char*> files[] = {
+        {pictureFor(variantNamed("24-bit"), 1, 1), "24-bit"},
+        {pictureFor(variantNamed("24-bit")), "24-bit"},
+        {pictureFor(variantNamed("32-bit, 124-byte header")), "32-bit, 124-byte header"},
+        {many, "8-bit"},
+    };
+    for (const auto& [picture, name] : files) {
+        const std::vector<uint8_t> whole = writeBitmap(picture, variantNamed(name));
+        ASSERT_TRUE(readBothWays(whole, name).read) << name;
+        for (size_t size = 0; size < whole.size(); ++size) {
+            const std::string what = std::string(name) + " cut to " + std::to_string(size) + " bytes";
+            Outcome outcome = readBothWays(std::vector<uint8_t>(whole.begin(), whole.begin() + size), what);
+            ASSERT_FALSE(outcome.read) << what;
+            ASSERT_FALSE(outcome.why.empty()) << what;
+        }
+    }
+}

@@ -1,0 +1,87 @@
+// Writes one picture as a BMP file in any of the layouts that the reader accepts, for the tests and
+// for the fuzzer's seeds.
+#pragma once
+
+#include "textures/bitmap.h"
+
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+// Pixels packed 0xRRGGBB, row by row from the bottom, `width` to a row.
+struct Picture {
+    uint32_t width;
+    uint32_t height;
+    std::vector<uint32_t> colours;
+    uint32_t at(uint32_t x, uint32_t y) const { return colours[size_t(y) * width + x]; }
+};
+
+// How a picture is stored. Indexed layouts take their colour table from the picture's colours in
+// the order they first appear; bit fields scale every channel to its mask with rounding.
+struct BitmapVariant {
+    const char* name;
+    uint32_t headerSize;  // of the information header: 40, 52, 56, 108 or 124
+    uint16_t bitCount;
+    uint32_t compression;  // BITMAP_RGB, BITMAP_RLE8, ...
+    bool topDown;
+    uint32_t masks[4];  // red, green, blue, alpha, for BITMAP_BITFIELDS and BITMAP_ALPHABITFIELDS
+};
+
+// Every layout the reader takes, each as its writers make it.
+// clang-format off
+inline constexpr BitmapVariant ACCEPTED_VARIANTS[] = {
+    // name                                     header bits compression            top-down  masks: red, green, blue, alpha
+    {"24-bit",                                   40, 24, BITMAP_RGB,            false, {}},
+    {"24-bit, 52-byte header",                   52, 24, BITMAP_RGB,            false, {}},
+    {"24-bit, 56-byte header",                   56, 24, BITMAP_RGB,            false, {}},
+    {"24-bit, 108-byte header",                 108, 24, BITMAP_RGB,            false, {}},
+    {"24-bit, 124-byte header",                 124, 24, BITMAP_RGB,            false, {}},
+    {"24-bit top-down",                          40, 24, BITMAP_RGB,            true,  {}},
+    {"24-bit top-down, 124-byte header",        124, 24, BITMAP_RGB,            true,  {}},
+    {"32-bit",                                   40, 32, BITMAP_RGB,            false, {}},
+    {"32-bit top-down",                          40, 32, BITMAP_RGB,            true,  {}},
+    {"32-bit, masks after the header",           40, 32, BITMAP_BITFIELDS,      false, {0xFF0000, 0xFF00, 0xFF, 0}},
+    {"32-bit, alpha mask after the header",      40, 32, BITMAP_ALPHABITFIELDS, false, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+    {"32-bit, 52-byte header",                   52, 32, BITMAP_BITFIELDS,      false, {0xFF0000, 0xFF00, 0xFF, 0}},
+    {"32-bit, 124-byte header",                 124, 32, BITMAP_BITFIELDS,      false, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+    {"32-bit, 124-byte header, top-down",       124, 32, BITMAP_BITFIELDS,      true,  {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+    {"32-bit, blue in the high byte",           108, 32, BITMAP_BITFIELDS,      false, {0xFF00, 0xFF0000, 0xFF000000, 0xFF}},
+    {"32-bit, 10-10-10-2",                       56, 32, BITMAP_BITFIELDS,      false, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}},
+    {"16-bit 5-5-5",                             40, 16, BITMAP_RGB,            false, {}},
+    {"16-bit 5-5-5 top-down",                    40, 16, BITMAP_RGB,            true,  {}},
+    {"16-bit 5-5-5 masks",                       40, 16, BITMAP_BITFIELDS,      false, {0x7C00, 0x3E0, 0x1F, 0}},
+    {"16-bit 5-6-5",                             40, 16, BITMAP_BITFIELDS,      false, {0xF800, 0x7E0, 0x1F, 0}},
+    {"16-bit 5-6-5, 56-byte header",             56, 16, BITMAP_BITFIELDS,      false, {0xF800, 0x7E0, 0x1F, 0}},
+    {"16-bit 5-6-5, 124-byte header",           124, 16, BITMAP_BITFIELDS,      false, {0xF800, 0x7E0, 0x1F, 0}},
+    {"8-bit",                                    40,  8, BITMAP_RGB,            false, {}},
+    {"8-bit top-down",                           40,  8, BITMAP_RGB,            true,  {}},
+    {"8-bit, 124-byte header",                  124,  8, BITMAP_RGB,            false, {}},
+    {"4-bit",                                    40,  4, BITMAP_RGB,            false, {}},
+    {"4-bit, 108-byte header",                  108,  4, BITMAP_RGB,            false, {}},
+    {"1-bit",                                    40,  1, BITMAP_RGB,            false, {}},
+    {"1-bit top-down",                           40,  1, BITMAP_RGB,            true,  {}},
+    {"RLE8",                                     40,  8, BITMAP_RLE8,           false, {}},
+    {"RLE8, 124-byte header",                   124,  8, BITMAP_RLE8,           false, {}},
+    {"RLE4",                                     40,  4, BITMAP_RLE4,           false, {}},
+};
+// clang-format on
+inline constexpr size_t ACCEPTED_VARIANT_COUNT = std::size(ACCEPTED_VARIANTS);
+
+// The picture stored as `variant`. Throws std::invalid_argument when the variant cannot hold it
+// (more colours than its table).
+std::vector<uint8_t> writeBitmap(const Picture& picture, const BitmapVariant& variant);
+
+// Where in a written file things lie, for fixtures with one field changed.
+const size_t OFFSET_DATA_OFFSET = 10;
+const size_t OFFSET_HEADER_SIZE = 14;
+const size_t OFFSET_WIDTH = 18;
+const size_t OFFSET_HEIGHT = 22;
+const size_t OFFSET_PLANES = 26;
+const size_t OFFSET_BIT_COUNT = 28;
+const size_t OFFSET_COMPRESSION = 30;
+const size_t OFFSET_SIZE_IMAGE = 34;
+const size_t OFFSET_COLOURS_USED = 46;
+const size_t OFFSET_HEADER_END = 54;  // of a 40-byte header: masks or colour table follow
+
+// Replaces the pixel data of a written file with `data`, setting the sizes in its headers to match.
+void replacePixelData(std::vector<uint8_t>& file, const std::vector<uint8_t>& data);
