@@ -15,35 +15,6 @@
 
 namespace {
 
-// Colours whose channels (0, 8, 16 and 255) come back unchanged from 5- and 6-bit masks, so that
-// one picture reads the same in every layout; all but two have red unlike blue, so a red/blue
-// exchange shows.
-// clang-format off
-const uint32_t COLOURS[] = {
-    0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00, 0x00FFFF, 0x081000,
-    0x1008FF, 0xFF0810, 0x10FF00, 0x0008FF, 0xFF1008, 0x000810, 0x08FFFF, 0xFF10FF,
-};
-// clang-format on
-
-// A picture with `colourCount` of the colours: a run across the left half of each row and a
-// different colour at every pixel of the right half (runs and literals in RLE), every row unlike
-// the others, so that a fault in the order of rows or pixels shows.
-Picture makePicture(uint32_t width, uint32_t height, uint32_t colourCount) {
-    Picture picture{width, height, {}};
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t index = x < width / 2 ? y : x * 3 + y;
-            picture.colours.push_back(COLOURS[index % colourCount]);
-        }
-    }
-    return picture;
-}
-
-// A 5 x 3 picture with as many colours as `variant` can hold.
-Picture pictureFor(const BitmapVariant& variant, uint32_t width = 5, uint32_t height = 3) {
-    return makePicture(width, height, variant.bitCount == 1 ? 2 : std::size(COLOURS));
-}
-
 // The rows the upload takes: bottom-up red, green, blue, each padded with zeros to 4 bytes.
 std::vector<uint8_t> rgbRows(const Picture& picture) {
     std::vector<uint8_t> rows;
@@ -108,9 +79,9 @@ TEST(BitmapVariants, EveryLayoutOfOnePictureGivesTheSameRows) {
     const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {5, 3}, {9, 4}};
     for (const BitmapVariant& variant : ACCEPTED_VARIANTS) {
         for (auto [width, height] : sizes) {
-            const Picture picture = pictureFor(variant, width, height);
-            const std::string what = std::string(variant.name) + ", " + std::to_string(width) + " x " +
-                                     std::to_string(height);
+            const Picture picture = samplePicture(variant, width, height);
+            const std::string what =
+                std::string(variant.name) + ", " + std::to_string(width) + " x " + std::to_string(height);
             Outcome outcome = readBothWays(writeBitmap(picture, variant), what);
             ASSERT_TRUE(outcome.read) << what << ": " << outcome.why;
             EXPECT_EQ(outcome.rows, rgbRows(picture)) << what;
@@ -120,7 +91,7 @@ TEST(BitmapVariants, EveryLayoutOfOnePictureGivesTheSameRows) {
 
 TEST(BitmapVariants, OnlyBottomUp24BitRowsAreReadInPlace) {
     for (const BitmapVariant& variant : ACCEPTED_VARIANTS) {
-        const std::vector<uint8_t> file = writeBitmap(pictureFor(variant), variant);
+        const std::vector<uint8_t> file = writeBitmap(samplePicture(variant), variant);
         BitmapLayout layout;
         std::string why;
         ASSERT_TRUE(parseBitmapHeader(file.data(), file.size(), file.size(), layout, why)) << variant.name << why;
@@ -227,7 +198,7 @@ TEST(BitmapVariants, OneFieldChangedOrTheFileCut) {
     };
     for (const Case& c : cases) {
         const BitmapVariant& variant = variantNamed(c.variant);
-        const Picture picture = pictureFor(variant, c.width, c.height);
+        const Picture picture = samplePicture(variant, c.width, c.height);
         std::vector<uint8_t> file = writeBitmap(picture, variant);
         c.change(file);
         const std::string what = std::string(c.what) + " (" + c.variant + ")";
@@ -267,8 +238,8 @@ TEST(BitmapVariants, ChannelsScaleToEightBitsRounded) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        const BitmapVariant variant = {c.what, 40, c.bitCount, BITMAP_BITFIELDS, false,
-                                       {c.masks[0], c.masks[1], c.masks[2], 0}};
+        const BitmapVariant variant = {c.what,           40,    c.bitCount,
+                                       BITMAP_BITFIELDS, false, {c.masks[0], c.masks[1], c.masks[2], 0}};
         std::vector<uint8_t> file = writeBitmap(Picture{1, 1, {0}}, variant);
         std::vector<uint8_t> word;
         bmp_writer::putU32(word, c.word);
@@ -306,43 +277,97 @@ TEST(BitmapVariants, RleStreams) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a delta skips pixels, which stay black", BITMAP_RLE8, {1, 0, 0, 2, 2, 1, 1, 1, 0, 1},
-         rows({".....", "...G.", "R...."}), ""},
-        {"an early end of the bitmap leaves the rest black", BITMAP_RLE8, {5, 2, 0, 0, 2, 3, 0, 1},
-         rows({".....", "WW...", "BBBBB"}), ""},
-        {"literals are padded to an even count", BITMAP_RLE8, {0, 3, 3, 2, 1, 0, 1, 0, 0, 0, 0, 0, 0, 5, 0, 1, 2, 3, 0, 0, 0, 1},
-         rows({"RGBWR", ".....", "WBGR."}), ""},
-        {"a delta onto the next row, then a run", BITMAP_RLE8, {0, 2, 4, 1, 1, 3, 0, 1}, rows({".....", "....W", "....."}),
+        {"a delta skips pixels, which stay black",
+         BITMAP_RLE8,
+         {1, 0, 0, 2, 2, 1, 1, 1, 0, 1},
+         rows({".....", "...G.", "R...."}),
          ""},
-        {"no end mark after the last pixel", BITMAP_RLE8, {5, 0, 0, 0, 5, 1, 0, 0, 5, 2},
-         rows({"BBBBB", "GGGGG", "RRRRR"}), ""},
+        {"an early end of the bitmap leaves the rest black",
+         BITMAP_RLE8,
+         {5, 2, 0, 0, 2, 3, 0, 1},
+         rows({".....", "WW...", "BBBBB"}),
+         ""},
+        {"literals are padded to an even count",
+         BITMAP_RLE8,
+         {0, 3, 3, 2, 1, 0, 1, 0, 0, 0, 0, 0, 0, 5, 0, 1, 2, 3, 0, 0, 0, 1},
+         rows({"RGBWR", ".....", "WBGR."}),
+         ""},
+        {"a delta onto the next row, then a run",
+         BITMAP_RLE8,
+         {0, 2, 4, 1, 1, 3, 0, 1},
+         rows({".....", "....W", "....."}),
+         ""},
+        {"no end mark after the last pixel",
+         BITMAP_RLE8,
+         {5, 0, 0, 0, 5, 1, 0, 0, 5, 2},
+         rows({"BBBBB", "GGGGG", "RRRRR"}),
+         ""},
         {"RLE4 runs alternate their two nibbles", BITMAP_RLE4, {5, 0x12, 0, 1}, rows({".....", ".....", "GBGBG"}), ""},
-        {"RLE4 literals are padded to an even count of bytes", BITMAP_RLE4, {0, 5, 0x32, 0x10, 0x30, 0, 0, 1},
-         rows({".....", ".....", "WBGRW"}), ""},
+        {"RLE4 literals are padded to an even count of bytes",
+         BITMAP_RLE4,
+         {0, 5, 0x32, 0x10, 0x30, 0, 0, 1},
+         rows({".....", ".....", "WBGRW"}),
+         ""},
 
-        {"a run past the end of the row", BITMAP_RLE8, {2, 0, 4, 1}, {},
+        {"a run past the end of the row",
+         BITMAP_RLE8,
+         {2, 0, 4, 1},
+         {},
          "an RLE run of 4 pixels from pixel 2 of row 0 goes past the end of the row (5 pixels)"},
-        {"literals past the end of the row", BITMAP_RLE4, {3, 0x11, 0, 3, 0x12, 0x30}, {},
+        {"literals past the end of the row",
+         BITMAP_RLE4,
+         {3, 0x11, 0, 3, 0x12, 0x30},
+         {},
          "a row of RLE literals of 3 pixels from pixel 3 of row 0 goes past the end of the row (5 pixels)"},
-        {"a delta past the end of the row", BITMAP_RLE8, {1, 0, 0, 2, 5, 0}, {},
+        {"a delta past the end of the row",
+         BITMAP_RLE8,
+         {1, 0, 0, 2, 5, 0},
+         {},
          "an RLE delta of (5, 0) from pixel 1 of row 0 goes outside the 5 x 3 image"},
-        {"a delta past the last row", BITMAP_RLE8, {0, 2, 0, 4}, {},
+        {"a delta past the last row",
+         BITMAP_RLE8,
+         {0, 2, 0, 4},
+         {},
          "an RLE delta of (0, 4) from pixel 0 of row 0 goes outside the 5 x 3 image"},
-        {"a run after the last row", BITMAP_RLE8, {0, 0, 0, 0, 0, 0, 1, 0}, {}, "the RLE data goes on past the last row"},
-        {"an end of row after the last row", BITMAP_RLE8, {0, 0, 0, 0, 0, 0, 0, 0}, {},
+        {"a run after the last row",
+         BITMAP_RLE8,
+         {0, 0, 0, 0, 0, 0, 1, 0},
+         {},
          "the RLE data goes on past the last row"},
-        {"cut inside a delta", BITMAP_RLE8, {0, 2, 1}, {}, "the RLE data ends after 3 bytes, before the end of the image"},
-        {"cut inside literals", BITMAP_RLE8, {0, 4, 1, 2}, {}, "the RLE data ends after 4 bytes, before the end of the image"},
-        {"cut before the image is complete", BITMAP_RLE8, {5, 0}, {},
+        {"an end of row after the last row",
+         BITMAP_RLE8,
+         {0, 0, 0, 0, 0, 0, 0, 0},
+         {},
+         "the RLE data goes on past the last row"},
+        {"cut inside a delta",
+         BITMAP_RLE8,
+         {0, 2, 1},
+         {},
+         "the RLE data ends after 3 bytes, before the end of the image"},
+        {"cut inside literals",
+         BITMAP_RLE8,
+         {0, 4, 1, 2},
+         {},
+         "the RLE data ends after 4 bytes, before the end of the image"},
+        {"cut before the image is complete",
+         BITMAP_RLE8,
+         {5, 0},
+         {},
          "the RLE data ends after 2 bytes, before the end of the image"},
-        {"an index past the table in a run", BITMAP_RLE8, {1, 7}, {},
+        {"an index past the table in a run",
+         BITMAP_RLE8,
+         {1, 7},
+         {},
          "colour index 7 lies outside the colour table of 4 entries"},
-        {"an index past the table in RLE4 literals", BITMAP_RLE4, {0, 3, 0x01, 0x90}, {},
+        {"an index past the table in RLE4 literals",
+         BITMAP_RLE4,
+         {0, 3, 0x01, 0x90},
+         {},
          "colour index 9 lies outside the colour table of 4 entries"},
     };
     for (const Case& c : cases) {
-        const BitmapVariant variant = {c.what, 40, uint16_t(c.compression == BITMAP_RLE4 ? 4 : 8), c.compression,
-                                       false, {}};
+        const BitmapVariant variant = {c.what,        40,    uint16_t(c.compression == BITMAP_RLE4 ? 4 : 8),
+                                       c.compression, false, {}};
         std::vector<uint8_t> file = writeBitmap(picture, variant);
         replacePixelData(file, c.stream);
         Outcome outcome = readBothWays(file, c.what);
@@ -358,7 +383,7 @@ TEST(BitmapVariants, RleStreams) {
 
 TEST(BitmapVariants, TheRleBoundCountsPixelsNotBytes) {
     const BitmapVariant& variant = variantNamed("RLE8");
-    std::vector<uint8_t> file = writeBitmap(pictureFor(variant), variant);
+    std::vector<uint8_t> file = writeBitmap(samplePicture(variant), variant);
     // 5 x 17,895,697 is the bound itself; one row more is past it.
     setU32(file, OFFSET_WIDTH, 5);
     BitmapLayout layout;
@@ -374,9 +399,9 @@ TEST(BitmapVariants, EveryPrefixOfAFileIsRefusedCleanly) {
     Picture many{16, 16, {}};  // 256 colours: a full table
     for (uint32_t i = 0; i < 256; ++i) many.colours.push_back(i * 0x010203 & 0xFFFFFF);
     const std::pair<Picture, const char*> files[] = {
-        {pictureFor(variantNamed("24-bit"), 1, 1), "24-bit"},
-        {pictureFor(variantNamed("24-bit")), "24-bit"},
-        {pictureFor(variantNamed("32-bit, 124-byte header")), "32-bit, 124-byte header"},
+        {samplePicture(variantNamed("24-bit"), 1, 1), "24-bit"},
+        {samplePicture(variantNamed("24-bit")), "24-bit"},
+        {samplePicture(variantNamed("32-bit, 124-byte header")), "32-bit, 124-byte header"},
         {many, "8-bit"},
     };
     for (const auto& [picture, name] : files) {

@@ -13,6 +13,13 @@ namespace {
 const uint32_t COLOUR_SPACE_SRGB = 0x73524742;  // "sRGB"
 const uint32_t INTENT_IMAGES = 4;               // LCS_GM_IMAGES
 
+// clang-format off
+const uint32_t SAMPLE_COLOURS[] = {
+    0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0xFFFF00, 0x00FFFF, 0x081000,
+    0x1008FF, 0xFF0810, 0x10FF00, 0x0008FF, 0xFF1008, 0x000810, 0x08FFFF, 0xFF10FF,
+};
+// clang-format on
+
 bool hasMasks(const BitmapVariant& variant) {
     return variant.compression == BITMAP_BITFIELDS || variant.compression == BITMAP_ALPHABITFIELDS;
 }
@@ -143,8 +150,8 @@ std::vector<uint8_t> rleRows(const Picture& picture, const BitmapVariant& varian
     return data;
 }
 
-void putInfoHeader(std::vector<uint8_t>& out, const Picture& picture, const BitmapVariant& variant,
-                   uint32_t dataSize, uint32_t colourCount) {
+void putInfoHeader(std::vector<uint8_t>& out, const Picture& picture, const BitmapVariant& variant, uint32_t dataSize,
+                   uint32_t colourCount) {
     const size_t start = out.size();
     putU32(out, variant.headerSize);
     putU32(out, picture.width);
@@ -176,11 +183,24 @@ void putInfoHeader(std::vector<uint8_t>& out, const Picture& picture, const Bitm
 
 }  // namespace
 
+Picture samplePicture(const BitmapVariant& variant, uint32_t width, uint32_t height) {
+    const size_t colourCount = variant.bitCount == 1 ? 2 : std::size(SAMPLE_COLOURS);
+    Picture picture{width, height, {}};
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t index = x < width / 2 ? y : x * 3 + y;
+            picture.colours.push_back(SAMPLE_COLOURS[index % colourCount]);
+        }
+    }
+    return picture;
+}
+
 std::vector<uint8_t> writeBitmap(const Picture& picture, const BitmapVariant& variant) {
     const bool indexed = variant.bitCount <= 8;
     const std::vector<uint32_t> table = indexed ? colourTable(picture, variant.bitCount) : std::vector<uint32_t>();
     const bool rle = variant.compression == BITMAP_RLE8 || variant.compression == BITMAP_RLE4;
-    const std::vector<uint8_t> data = rle ? rleRows(picture, variant, table) : uncompressedRows(picture, variant, table);
+    const std::vector<uint8_t> data =
+        rle ? rleRows(picture, variant, table) : uncompressedRows(picture, variant, table);
     const uint32_t maskBytes =
         variant.headerSize == 40 && hasMasks(variant) ? (variant.compression == BITMAP_ALPHABITFIELDS ? 16 : 12) : 0;
     const uint32_t dataOffset = uint32_t(14 + variant.headerSize + maskBytes + table.size() * 4);

@@ -67,6 +67,13 @@ inline constexpr BitmapVariant ACCEPTED_VARIANTS[] = {
 // clang-format on
 inline constexpr size_t ACCEPTED_VARIANT_COUNT = std::size(ACCEPTED_VARIANTS);
 
+// A picture of `width` x `height` (5 x 3 pads every row) in as many colours as `variant` holds, up
+// to 16. The colours' channels (0, 8, 16 and 255) come back unchanged from 5- and 6-bit masks, so
+// that the picture reads the same in every layout, and most have red unlike blue. Each row has a
+// run across its left half and a new colour at every pixel of its right half (runs and literals
+// in RLE), and no two rows are alike: a fault in the order of rows or pixels shows.
+Picture samplePicture(const BitmapVariant& variant, uint32_t width = 5, uint32_t height = 3);
+
 // The picture stored as `variant`. Throws std::invalid_argument when the variant cannot hold it
 // (more colours than its table).
 std::vector<uint8_t> writeBitmap(const Picture& picture, const BitmapVariant& variant);
