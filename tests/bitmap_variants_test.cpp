@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -94,7 +94,8 @@ TEST(BitmapVariants, OnlyBottomUp24BitRowsAreReadInPlace) {
         const std::vector<uint8_t> file = writeBitmap(samplePicture(variant), variant);
         BitmapLayout layout;
         std::string why;
-        ASSERT_TRUE(parseBitmapHeader(file.data(), file.size(), file.size(), layout, why)) << variant.name << why;
+        ASSERT_TRUE(parseBitmapHeader(file.data(), file.size(), file.size(), layout, why))
+            << variant.name << ": " << why;
         EXPECT_EQ(layout.inPlace, variant.bitCount == 24 && !variant.topDown) << variant.name;
         if (layout.inPlace) {
             EXPECT_EQ(layout.dataSize, layout.imageSize) << variant.name;
