@@ -21,7 +21,7 @@ TITLE = "Corvalune"
 # Menu entries, top to bottom.
 CHANGE_FILTER, TOGGLE_LIGHTING, QUIT = range(3)
 
-# The cube must cover at least this share of the 300 x 300 window it starts in.
+# A share of the window below which there is no cube to speak of (it covers a quarter and more).
 MIN_CUBE_SHARE = 0.05
 
 # With lighting off the texture is modulated by pure red, green or blue, and nothing blends or
@@ -34,7 +34,7 @@ TINT_NOISE = 2
 MIN_GREY_SHARE = 0.3
 
 # The centre of the cube's pixels moves a little with its perspective as it spins (up to about 3.5 %
-# of the window's height); a viewport left at the old size moves it by 10 % and more.
+# of the window's height); a viewport left at the old size moves it by 7 % of 320 and 50 % of 200.
 CENTRE_TOLERANCE = 0.06
 
 _args = None
@@ -53,8 +53,10 @@ def cube_share(image):
 
 
 def expect_drawing(program, window, why):
-    desktop.wait_for_new_frames(window, 2, f"after {why}")
-    desktop.expect_running(program, why)
+    try:
+        desktop.wait_for_new_frames(window, 2, f"after {why}")
+    finally:
+        desktop.expect_running(program, why)  # the better message when the window went with the program
 
 
 def expect_status(program, why, wanted):
@@ -79,14 +81,9 @@ def pointer_into(window):
 
 def window_spins():
     _, window = start_and_wait_for_drawing()
-    first = desktop.screenshot(window, "first")
-    second = desktop.wait_for("the cube to move", lambda: changed(desktop.screenshot(window, "second"), first))
-    if cube_share(second) < MIN_CUBE_SHARE:
-        fail(f"only {cube_share(second):.1%} of the window is cube after it moved")
-
-
-def changed(image, previous):
-    return image if image.rgb != previous.rgb else None
+    moved = desktop.wait_for_new_frames(window, 1, "the cube moving")
+    if cube_share(moved) < MIN_CUBE_SHARE:
+        fail(f"only {cube_share(moved):.1%} of the window is cube after it moved")
 
 
 # 2
@@ -135,7 +132,7 @@ def lighting_toggles():
     expect_lit(window, "at start")
 
     desktop.choose_entry(window, TOGGLE_LIGHTING)
-    desktop.wait_for("the tinted look", lambda: tint_faults(desktop.screenshot(window, "toggled")) == [])
+    desktop.wait_for("the lit look to go", lambda: not grey_share(desktop.screenshot(window, "toggled")))
     for n in range(3):
         image = desktop.wait_for_new_frames(window, 1, f"tinted frame {n}")
         faults = tint_faults(image)

@@ -9,6 +9,7 @@ left in the case's output directory.
 """
 
 import collections
+import functools
 import os
 import shutil
 import signal
@@ -24,6 +25,8 @@ POLL = 0.05
 # The toolkit's popup menu is a window of its own with this title (override-redirect, unmapped
 # while the menu is closed). It exists from glutCreateMenu on.
 MENU_TITLE = "freeglut menu"
+# The menu's bevelled frame, light on the left and top, dark on the right and bottom, is narrower.
+MENU_FRAME = 4
 
 Image = collections.namedtuple("Image", "width height rgb x0 y0 label")
 Image.__doc__ = """A screenshot: `rgb` holds width * height pixels of three bytes, row by row; its
@@ -45,12 +48,20 @@ _programs = []  # (name, Popen) of every program a case started
 _recent_shots = collections.deque(maxlen=12)
 
 
-def run(*args, timeout=15, check=True):
+def run(*args):
     """Runs a command and returns its standard output as text."""
-    done = subprocess.run(args, capture_output=True, text=True, timeout=timeout)
-    if check and done.returncode != 0:
+    done = subprocess.run(args, capture_output=True, text=True, timeout=15)
+    if done.returncode != 0:
         fail(f"{' '.join(args)} failed with status {done.returncode}: {done.stderr.strip()}")
     return done.stdout
+
+
+_started = time.monotonic()
+
+
+def step(what):
+    """Notes a step on standard output, which ctest shows when the case fails."""
+    print(f"{time.monotonic() - _started:6.2f} s  {what}", flush=True)
 
 
 def wait_for(what, condition, timeout=TIMEOUT):
@@ -68,11 +79,12 @@ def wait_for(what, condition, timeout=TIMEOUT):
 # The program.
 
 
-def start_program(path, name="program", env=None, cwd=None):
+def start_program(path, name="program", env=None):
     """Starts `path` with its standard error in `name`.stderr in the output directory."""
+    step(f"starting {path}")
     with open(os.path.join(_out_dir, name + ".stderr"), "wb") as stderr:
         process = subprocess.Popen([path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=stderr, env=env, cwd=cwd)
+                                   stderr=stderr, env=env)
     _programs.append((name, process))
     return process
 
@@ -131,6 +143,7 @@ def wait_for_window(title, process):
     return wait_for(f"a window titled {title!r}", shown)
 
 
+@functools.lru_cache(maxsize=None)
 def screen_size():
     for line in run("xdpyinfo").splitlines():
         if line.strip().startswith("dimensions:"):
@@ -161,6 +174,7 @@ def release_button():
 
 def press_key(name):
     """Presses and releases a key; it goes to the window that has the focus (or is under the pointer)."""
+    step(f"pressing {name}")
     run("xdotool", "key", name)
 
 
@@ -177,7 +191,7 @@ def screenshot(window, label):
     whatever lies on top of it."""
     g = geometry(window)
     if g is None:
-        fail(f"window {window} is gone")
+        fail(f"window {window} ({label}) is gone")
     screen_width, screen_height = screen_size()
     left, top = max(0, -g.x), max(0, -g.y)
     right, bottom = min(g.width, screen_width - g.x), min(g.height, screen_height - g.y)
@@ -240,10 +254,11 @@ def _changed(image, previous):
 
 
 def menu_window():
-    windows = find_windows(MENU_TITLE)
-    if len(windows) != 1:
-        fail(f"expected one menu window titled {MENU_TITLE!r}, found {len(windows)}")
-    return windows[0]
+    """The menu's window, once the program has made it (just after its own window is shown)."""
+    def one():
+        windows = find_windows(MENU_TITLE)
+        return windows[0] if len(windows) == 1 else None
+    return wait_for(f"one window titled {MENU_TITLE!r}", one)
 
 
 def open_menu(window, x, y):
@@ -253,8 +268,11 @@ def open_menu(window, x, y):
     move_pointer(g.x + x, g.y + y)
     menu = menu_window()
     press_button()
-    shown = wait_for("the menu to open", lambda: _viewable(menu))
-    return menu, shown
+    wait_for("the menu to open", lambda: _viewable(menu))
+    # The toolkit shows the menu, then moves and sizes it, all in one pass of its loop: once the
+    # window has drawn another frame the geometry is final.
+    wait_for_new_frames(window, 1, "menu open")
+    return menu, geometry(menu)
 
 
 def _viewable(window):
@@ -264,22 +282,22 @@ def _viewable(window):
 
 def highlighted_band(menu, y):
     """The rows (first, last) of the menu entry drawn highlighted around row `y` of the menu window,
-    or None if the entry there is drawn like the others."""
-    image = screenshot(menu, "menu")
+    or None if the entry there is drawn like the others, or the window does not show a menu yet
+    (a menu window just shown can still hold what lay under it)."""
+    image = screenshot(menu, f"menu, row {y}")
     colours = [_row_background(image, row) for row in range(image.height)]
-    normal = collections.Counter(colours).most_common(1)[0][0]
-    if colours[y] == normal:
+    inside = colours[MENU_FRAME:-MENU_FRAME]
+    normal = collections.Counter(inside).most_common(1)[0][0]
+    if colours[y] == normal or set(inside) != {normal, colours[y]}:
         return None
     first, last = y, y
     while first > 0 and colours[first - 1] == colours[y]:
         first -= 1
     while last + 1 < image.height and colours[last + 1] == colours[y]:
         last += 1
+    if any(colour != normal for colour in colours[MENU_FRAME:first] + colours[last + 1:-MENU_FRAME]):
+        return None  # more than one highlighted run: not a menu picture
     return first, last
-
-
-# The menu's bevelled frame, light on the left and top, dark on the right and bottom, is narrower.
-MENU_FRAME = 4
 
 
 def _row_background(image, row):
@@ -306,6 +324,7 @@ def point_at_entry(menu, menu_geometry, index):
 def choose_entry(window, index, x=60, y=60):
     """Chooses menu entry `index` (0 "Change Filter", 1 "Toggle Lighting", 2 "Quit") as a person
     does: press at (x, y) in `window`, drag onto the entry, release. Waits for the menu to close."""
+    step(f"choosing menu entry {index}")
     menu, shown = open_menu(window, x, y)
     point_at_entry(menu, shown, index)
     release_button()
