@@ -2,6 +2,7 @@
 #include "textures/texture_set.h"
 
 #include "textures/bitmap_file.h"
+#include "textures/mipmap.h"
 
 #include <cstdint>
 
@@ -15,20 +16,44 @@ void uploadTexture(const TextureSetting& setting, const RgbImage& image) {
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, setting.magFilter);
     if (setting.wrapS != 0) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, setting.wrapS);
     if (setting.wrapT != 0) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, setting.wrapT);
-    // Set before the upload, so that the upload itself builds the whole mipmap chain.
-    if (setting.generateMipmap) glTexParameterf(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, 1.0f);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
                  GL_RGB, GL_UNSIGNED_BYTE, image.pixels.get());
 }
 
+// The smaller levels of every mipmapped object, each made from the one before in the same buffer,
+// once every object has its full-size level. GL could make them itself (GL_GENERATE_MIPMAP set
+// before the upload), but Mesa's software renderer then compiles a shader for the job, which costs
+// more start-up time than all the rest of the program's set-up together. The parameter is set
+// afterwards all the same, so that the objects keep their settings.
+void uploadMipmaps(RgbImage& image) {
+    uint32_t width = image.width, height = image.height;
+    for (GLint level = 1; width > 1 || height > 1; ++level) {
+        halveRgbInPlace(image.pixels.get(), width, height);
+        width = nextMipmapSide(width);
+        height = nextMipmapSide(height);
+        for (size_t i = 0; i < TEXTURE_COUNT; ++i) {
+            if (!TEXTURE_SETTINGS[i].generateMipmap) continue;
+            glBindTexture(GL_TEXTURE_2D, textureNames[i]);
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGB, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                         GL_RGB, GL_UNSIGNED_BYTE, image.pixels.get());
+        }
+    }
+    for (size_t i = 0; i < TEXTURE_COUNT; ++i) {
+        if (!TEXTURE_SETTINGS[i].generateMipmap) continue;
+        glBindTexture(GL_TEXTURE_2D, textureNames[i]);
+        glTexParameterf(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, 1.0f);
+    }
+}
+
 // Makes every object from the one buffer, which is freed when `image` goes.
-bool createTextures(const RgbImage& image) {
+bool createTextures(RgbImage image) {
     if (!image.pixels) return false;
     glGenTextures(TEXTURE_COUNT, textureNames);
     for (size_t i = 0; i < TEXTURE_COUNT; ++i) {
         glBindTexture(GL_TEXTURE_2D, textureNames[i]);
         uploadTexture(TEXTURE_SETTINGS[i], image);
     }
+    uploadMipmaps(image);
     glBindTexture(GL_TEXTURE_2D, textureNames[filterIndex]);
     return true;
 }
