@@ -125,25 +125,13 @@ void checkAgreement(const std::string& path) {
     }
 }
 
-const char* pathName(RedBluePath path) {
-    switch (path) {
-    case RedBluePath::Portable:
-        return "portable";
-    case RedBluePath::Ssse3:
-        return "SSSE3";
-    case RedBluePath::Avx2:
-        return "AVX2";
-    }
-    return "?";
-}
-
 // The exchange alone, in place, on rows already in memory: one image that stays in a core's
 // cache and one that does not.
 void benchExchange() {
     std::printf("\nThe red/blue exchange alone, in place (GB/s, median of %d interleaved rounds; (x) = to portable)\n",
                 ROUNDS);
     std::printf("%-11s", "size");
-    for (RedBluePath path : RED_BLUE_PATHS) std::printf("%22s", pathName(path));
+    for (RedBluePath path : RED_BLUE_PATHS) std::printf("%22s", redBluePathName(path));
     std::printf("\n");
     for (uint32_t side : {256u, 4096u}) {
         std::vector<uint8_t> rows(size_t(side) * side * 3, 0x5A);

@@ -60,23 +60,11 @@ std::vector<uint64_t> strides(uint32_t width) {
 
 }  // namespace
 
-const char* nameOf(RedBluePath path) {
-    switch (path) {
-    case RedBluePath::Portable:
-        return "portable";
-    case RedBluePath::Ssse3:
-        return "SSSE3";
-    case RedBluePath::Avx2:
-        return "AVX2";
-    }
-    return "?";
-}
-
 TEST(RedBlueExchange, EveryPathExchangesEveryPixelAndLeavesPaddingAlone) {
     std::string skipped;
     for (RedBluePath path : RED_BLUE_PATHS) {
         if (!redBluePathAvailable(path)) {
-            skipped += std::string(" ") + nameOf(path);
+            skipped += std::string(" ") + redBluePathName(path);
             continue;
         }
         for (uint32_t width : widths()) {
@@ -84,7 +72,7 @@ TEST(RedBlueExchange, EveryPathExchangesEveryPixelAndLeavesPaddingAlone) {
                 std::vector<uint8_t> rows = fileRows(width, stride);
                 swapRedBlueBy(path, rows.data(), width, HEIGHT, stride);
                 EXPECT_EQ(rows, exchangedRows(width, stride))
-                    << nameOf(path) << ", width " << width << ", stride " << stride;
+                    << redBluePathName(path) << ", width " << width << ", stride " << stride;
             }
         }
     }

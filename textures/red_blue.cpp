@@ -121,6 +121,18 @@ SwapFunction functionFor(RedBluePath path) {
 
 }  // namespace
 
+const char* redBluePathName(RedBluePath path) {
+    switch (path) {
+    case RedBluePath::Portable:
+        return "portable";
+    case RedBluePath::Ssse3:
+        return "SSSE3";
+    case RedBluePath::Avx2:
+        return "AVX2";
+    }
+    return "?";
+}
+
 bool redBluePathAvailable(RedBluePath path) {
     switch (path) {
     case RedBluePath::Portable:

@@ -12,6 +12,9 @@ enum class RedBluePath {
 
 inline constexpr RedBluePath RED_BLUE_PATHS[] = {RedBluePath::Portable, RedBluePath::Ssse3, RedBluePath::Avx2};
 
+// "portable", "SSSE3" or "AVX2".
+const char* redBluePathName(RedBluePath path);
+
 // Whether this processor has the instructions that `path` needs.
 bool redBluePathAvailable(RedBluePath path);
 
