@@ -159,3 +159,15 @@ TEST(BitmapReader, DecodesFromMemoryAsFromAFile) {
     file.resize(60);
     EXPECT_EQ(decodeBitmap(file.data(), file.size(), image, why), BitmapResult::Malformed);
 }
+
+TEST(BitmapReader, RowsReadInSeveralSlicesKeepTheirPlaceAndColours) {
+    // Over a megabyte of padded rows: more than the reader takes from the file at a time.
+    std::vector<uint8_t> file = makeBitmap24(501, 800, pattern);
+    RgbImage image = readThroughFile("large.bmp", file);
+    ASSERT_TRUE(image.pixels);
+    ASSERT_EQ(image.rowStride, 1504u);
+    for (uint32_t y = 0; y < 800; ++y) {
+        for (uint32_t x = 0; x < 501; ++x) ASSERT_EQ(pixelOf(image, x, y), pattern(x, y)) << x << "," << y;
+        ASSERT_EQ(image.pixels[y * image.rowStride + 1503], 0) << "padding of row " << y;
+    }
+}

@@ -5,6 +5,7 @@
 #include "textures/texture_set.h"
 #include "tools/offscreen_gl.h"
 
+#include "tests/support/fixtures.h"
 #include "tests/support/recorded_errors.h"
 
 #include <GLES/gl.h>
@@ -75,6 +76,49 @@ TEST(TextureSet, MissingBitmapMakesNoTextureObject) {
     EXPECT_FALSE(loadTexturesFromFile("/nonexistent/zeus.bmp"));
     EXPECT_EQ(recordedTexts(), std::vector<std::string>{"Can't Find Bitmap"});
     EXPECT_EQ(existingTextures(), before);
+    destroyOffscreenContext();
+}
+
+TEST(TextureSet, MipmappedObjectSamplesSmallerLevelsAndTheFullSizeLevelStaysWhole) {
+    const int size = 32;
+    std::string why;
+    ASSERT_TRUE(makeOffscreenContext(size, size, why)) << why;
+    // Single black and white texels: every level below the full-size one is grey.
+    auto checker = [](uint32_t x, uint32_t y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; };
+    recordedErrors().clear();
+    ASSERT_TRUE(loadTexturesFromFile(writeScratchFile("checker.bmp", makeBitmap24(64, 64, checker))));
+    glEnable(GL_TEXTURE_2D);
+    const GLfloat square[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glVertexPointer(2, GL_FLOAT, 0, square);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    auto drawWith = [&](size_t object, GLfloat repeats) {
+        const GLfloat texCoords[] = {0, 0, repeats, 0, 0, repeats, repeats, repeats};
+        glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+        glBindTexture(GL_TEXTURE_2D, textureName(object));
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        std::vector<uint8_t> rgba(size * size * 4);
+        glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+
+    // 16 texels to a pixel: the mipmapped object samples its 4 x 4 level, grey all over. Without
+    // its smaller levels it would be incomplete, and the square white.
+    std::vector<uint8_t> minified = drawWith(3, 8);
+    for (size_t i = 0; i < minified.size(); i += 4) {
+        for (int c = 0; c < 3; ++c) ASSERT_NEAR(minified[i + c], 128, 1) << "pixel " << i / 4 << " channel " << c;
+    }
+    // Two pixels to a texel, nearest: the full-size level is still the checkerboard.
+    std::vector<uint8_t> magnified = drawWith(0, 0.25f);
+    int black = 0, white = 0;
+    for (size_t i = 0; i < magnified.size(); i += 4) {
+        black += magnified[i] == 0 && magnified[i + 1] == 0 && magnified[i + 2] == 0;
+        white += magnified[i] == 255 && magnified[i + 1] == 255 && magnified[i + 2] == 255;
+    }
+    EXPECT_EQ(black, size * size / 2);
+    EXPECT_EQ(white, size * size / 2);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     destroyOffscreenContext();
 }
 

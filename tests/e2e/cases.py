@@ -1,0 +1,358 @@
+"""The real program in a real window, used the way a person uses it.
+
+    cases.py CASE --program PATH --close-window PATH --out DIR
+
+runs one case against the executable at PATH on the X display in $DISPLAY (a private Xvfb, from
+tests/support/with_xvfb). CASE is one of the names in CASES below.
+"""
+
+import argparse
+import os
+import shutil
+import struct
+import sys
+import tempfile
+
+import desktop
+from desktop import fail
+
+TITLE = "Corvalune"
+
+# Menu entries, top to bottom.
+CHANGE_FILTER, TOGGLE_LIGHTING, QUIT = range(3)
+
+# A share of the window below which there is no cube to speak of (it covers a quarter and more).
+MIN_CUBE_SHARE = 0.05
+
+# With lighting off the texture is modulated by pure red, green or blue, and nothing blends or
+# smooths edges, so the other two channels come out exactly 0. Allow only the rounding of a
+# dithering driver, not a visible mixture.
+TINT_NOISE = 2
+
+# Lit, the picture's white rings and lines show through: a good share of the cube is grey or white
+# (every channel at least half the brightest). With tints, none of it is.
+MIN_GREY_SHARE = 0.3
+
+# The centre of the cube's pixels moves a little with its perspective as it spins (up to about 3.5 %
+# of the window's height); a viewport left at the old size moves it by 7 % of 320 and 50 % of 200.
+CENTRE_TOLERANCE = 0.06
+
+_args = None
+
+
+def start_and_wait_for_drawing():
+    """Starts the program, waits for its window and for the cube in it; returns both."""
+    program = desktop.start_program(_args.program)
+    window = desktop.wait_for_window(TITLE, program)
+    desktop.wait_for("the cube to be drawn", lambda: cube_share(desktop.screenshot(window, "start")) >= MIN_CUBE_SHARE)
+    return program, window
+
+
+def cube_share(image):
+    return sum(1 for _ in desktop.pixels(image)) / (image.width * image.height)
+
+
+def expect_drawing(program, window, why):
+    try:
+        desktop.wait_for_new_frames(window, 2, f"after {why}")
+    finally:
+        desktop.expect_running(program, why)  # the better message when the window went with the program
+
+
+def expect_status(program, why, wanted):
+    status = desktop.wait_for_exit(program, why)
+    if status != wanted:
+        fail(f"status {status} after {why}, not {wanted}")
+
+
+def press_up(program):
+    desktop.press_key("Up")
+    expect_status(program, "the Up key", 0)
+
+
+def pointer_into(window):
+    """Puts the pointer over the window, so that keys go to it (no window manager gives out the focus)."""
+    g = desktop.geometry(window)
+    desktop.move_pointer(g.x + g.width // 2, g.y + g.height // 2)
+
+
+# 1
+
+
+def window_spins():
+    _, window = start_and_wait_for_drawing()
+    moved = desktop.wait_for_new_frames(window, 1, "the cube moving")
+    if cube_share(moved) < MIN_CUBE_SHARE:
+        fail(f"only {cube_share(moved):.1%} of the window is cube after it moved")
+
+
+# 2
+
+
+def menu_opens_at_pointer_and_quits():
+    program, window = start_and_wait_for_drawing()
+    menu = desktop.menu_window()
+    if desktop.geometry(menu).viewable:
+        fail("the menu is shown before any click")
+
+    menu, shown = desktop.open_menu(window, 70, 50)
+    pointer = desktop.pointer_position()
+    if (shown.x, shown.y) != pointer:
+        fail(f"the menu opened at {shown.x},{shown.y}, the pointer is at {pointer[0]},{pointer[1]}")
+
+    # Each third of the menu highlights an entry of its own, and each is a third of its height.
+    bands = [desktop.point_at_entry(menu, shown, entry) for entry in (CHANGE_FILTER, TOGGLE_LIGHTING, QUIT)]
+    if not bands[0][1] < bands[1][0] <= bands[1][1] < bands[2][0]:
+        fail(f"the three thirds of the menu highlight rows {bands}, not three entries top to bottom")
+    row_height = min(last - first + 1 for first, last in bands)
+    if round(shown.height / row_height) != 3:
+        fail(f"the menu is {shown.height} rows high with entries of {row_height}: not three entries")
+
+    desktop.release_button()  # on the bottom entry, "Quit"
+    expect_status(program, 'choosing "Quit"', 0)
+
+
+# 3
+
+
+def keys():
+    program, window = start_and_wait_for_drawing()
+    pointer_into(window)
+    for key in ("Left", "Right", "Down", "F1", "a", "Escape"):
+        desktop.press_key(key)
+        expect_drawing(program, window, f"the {key} key")
+    press_up(program)
+
+
+# 4
+
+
+def lighting_toggles():
+    program, window = start_and_wait_for_drawing()
+    expect_lit(window, "at start")
+
+    desktop.choose_entry(window, TOGGLE_LIGHTING)
+    desktop.wait_for("the lit look to go", lambda: not grey_share(desktop.screenshot(window, "toggled")))
+    for n in range(3):
+        image = desktop.wait_for_new_frames(window, 1, f"tinted frame {n}")
+        faults = tint_faults(image)
+        if faults:
+            fail(f"lighting off, frame {n}: {'; '.join(faults)}")
+
+    desktop.choose_entry(window, TOGGLE_LIGHTING)
+    desktop.wait_for("the lit look again", lambda: grey_share(desktop.screenshot(window, "toggled again")))
+    expect_lit(window, "after toggling twice")
+    desktop.expect_running(program, "toggling lighting")
+
+
+def tint_faults(image):
+    """What keeps `image` from being a cube of pure tints: mixed pixels, or too little cube."""
+    mixed = []
+    count = 0
+    for x, y, r, g, b in desktop.pixels(image):
+        count += 1
+        if sorted((r, g, b))[1] > TINT_NOISE:
+            mixed.append((x, y, r, g, b))
+    faults = []
+    if mixed:
+        faults.append(f"{len(mixed)} of {count} cube pixels mix channels, e.g. {mixed[:3]}")
+    if count < MIN_CUBE_SHARE * image.width * image.height:
+        faults.append(f"only {count} cube pixels")
+    return faults
+
+
+def grey_share(image):
+    """The share of cube pixels that are grey or white; None where there is too little of them."""
+    count = grey = 0
+    for _, _, r, g, b in desktop.pixels(image):
+        count += 1
+        low, _, high = sorted((r, g, b))
+        grey += high >= 64 and 2 * low >= high
+    if count < MIN_CUBE_SHARE * image.width * image.height or grey < MIN_GREY_SHARE * count:
+        return None
+    return grey / count
+
+
+def expect_lit(window, when):
+    for n in range(3):
+        image = desktop.wait_for_new_frames(window, 1, f"lit frame {n} {when}")
+        if not grey_share(image):
+            fail(f"{when}, frame {n}: the cube does not look lit (grey and white under {MIN_GREY_SHARE:.0%})")
+
+
+# 5
+
+
+def change_filter_four_times():
+    program, window = start_and_wait_for_drawing()
+    for n in range(1, 5):
+        desktop.choose_entry(window, CHANGE_FILTER)
+        expect_drawing(program, window, f'"Change Filter" chosen {n} times')
+    pointer_into(window)
+    press_up(program)
+
+
+# 6
+
+
+def window_close():
+    program, window = start_and_wait_for_drawing()
+    desktop.run(_args.close_window, str(window))
+    expect_status(program, "WM_DELETE_WINDOW", 0)
+
+
+# 7
+
+
+def resize_keeps_cube_centred():
+    program, window = start_and_wait_for_drawing()
+    for width, height in ((240, 320), (640, 200)):
+        desktop.run("xdotool", "windowsize", str(window), str(width), str(height))
+        desktop.wait_for(f"the window to be {width} x {height}",
+                         lambda: desktop.geometry(window)[2:4] == (width, height))
+        desktop.wait_for_new_frames(window, 2, f"resized to {width} x {height}")
+        for n in range(3):
+            image = desktop.wait_for_new_frames(window, 1, f"{width} x {height}, frame {n}")
+            expect_centred(image, width, height)
+    desktop.expect_running(program, "resizing")
+
+
+def expect_centred(image, width, height):
+    count = sum_x = sum_y = 0
+    for x, y, _, _, _ in desktop.pixels(image):
+        count += 1
+        sum_x += x
+        sum_y += y
+    if count == 0:
+        fail(f"{image.label}: no cube")
+    centre_x, centre_y = sum_x / count, sum_y / count
+    tolerance = CENTRE_TOLERANCE * height
+    if abs(centre_x - width / 2) > tolerance or abs(centre_y - height / 2) > tolerance:
+        fail(f"{image.label}: the cube's centre is at {centre_x:.0f},{centre_y:.0f}, "
+             f"the window's at {width / 2:.0f},{height / 2:.0f} (tolerance {tolerance:.0f})")
+
+
+# 8
+
+
+def no_bitmap(directory):
+    pass
+
+
+def png_named_bmp(directory):
+    desktop.run("convert", "-size", "16x16", "xc:red", "png:" + os.path.join(directory, "zeus.bmp"))
+
+
+def directory_named_bmp(directory):
+    os.mkdir(os.path.join(directory, "zeus.bmp"))
+
+
+def truncated_bitmap(directory):
+    with open(os.path.join(os.path.dirname(_args.program), "zeus.bmp"), "rb") as f:
+        whole = f.read()
+    (pixels_at,) = struct.unpack_from("<I", whole, 10)
+    with open(os.path.join(directory, "zeus.bmp"), "wb") as f:
+        f.write(whole[:pixels_at + (len(whole) - pixels_at) // 2])
+
+
+# Name: what lies beside the program, and the first message.
+STARTUP_FAILURES = {
+    "no_bitmap": (no_bitmap, "Can't Find Bitmap"),
+    "png_named_bmp": (png_named_bmp, "Incorrect texture type"),
+    "directory_named_bmp": (directory_named_bmp, "Can't Find Bitmap"),
+    "truncated_bitmap": (truncated_bitmap, "Incorrect texture type"),
+}
+
+
+def startup_failure(prepare, message):
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        program_copy = os.path.join(directory, "corvalune")
+        shutil.copy2(_args.program, program_copy)
+        prepare(directory)
+        program = desktop.start_program(program_copy)
+        dismiss_error_box(program, message, 0)
+        dismiss_error_box(program, "Error loading textures", 1)
+        expect_status(program, "both error boxes", 1)
+        lines = desktop.program_stderr().splitlines()
+        if len(lines) != 2:
+            fail(f"standard error holds {len(lines)} lines, not the two messages")
+    finally:
+        shutil.rmtree(directory)
+
+
+def dismiss_error_box(program, message, line_number):
+    """Waits for `message` as line `line_number` of standard error and for its box, checks the box,
+    presses Return and waits for the box to go."""
+    # Each message reaches standard error just before its box opens, so once the second is there
+    # the first box has gone, even if the second reuses its window id.
+    def written():
+        lines = desktop.program_stderr().splitlines()
+        return len(lines) > line_number and lines[line_number].startswith(f"Error: {message}")
+    desktop.wait_for(f"{message!r} on standard error", written)
+    box = desktop.wait_for_window("Error", program)
+    if desktop.find_windows(desktop.MENU_TITLE):
+        fail(f"a menu exists while the box for {message!r} is shown")
+    desktop.wait_for(f"the text in the box for {message!r}", lambda: shows_text(desktop.screenshot(box, message)))
+    # Keys come from the keyboard, through the focus that the box takes itself.
+    desktop.wait_for(f"the box for {message!r} to take the keyboard focus", lambda: desktop.focused_window() == box)
+    desktop.press_key("Return")
+    # Gone, or followed by the next message (which may reuse the window id) or by the end.
+    desktop.wait_for(f"the box for {message!r} to close",
+                     lambda: not box_shown(box) or len(desktop.program_stderr().splitlines()) > line_number + 1
+                     or program.poll() is not None)
+
+
+def shows_text(image):
+    colours = set(image.rgb[i:i + 3] for i in range(0, len(image.rgb), 3))
+    return b"\0\0\0" in colours and b"\xff\xff\xff" in colours
+
+
+def box_shown(box):
+    g = desktop.geometry(box)
+    return g is not None and g.viewable
+
+
+# 9
+
+
+def no_display():
+    unused = next(n for n in range(59999, 50000, -1) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+    for name, display in (("unset", None), ("without-server", f"unix:{unused}")):
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        if display:
+            env["DISPLAY"] = display
+        program = desktop.start_program(_args.program, name=f"display-{name}", env=env)
+        expect_status(program, f"starting with DISPLAY {name}", 1)
+        stderr = desktop.program_stderr(f"display-{name}")
+        if "failed to open display" not in stderr:
+            fail(f"with DISPLAY {name}, standard error holds {stderr!r}, not the toolkit's message")
+
+
+CASES = {
+    "window_spins": window_spins,
+    "menu_opens_at_pointer_and_quits": menu_opens_at_pointer_and_quits,
+    "keys": keys,
+    "lighting_toggles": lighting_toggles,
+    "change_filter_four_times": change_filter_four_times,
+    "window_close": window_close,
+    "resize_keeps_cube_centred": resize_keeps_cube_centred,
+    "no_display": no_display,
+}
+for _name, (_prepare, _message) in STARTUP_FAILURES.items():
+    CASES["startup_failure." + _name] = lambda p=_prepare, m=_message: startup_failure(p, m)
+
+
+def main():
+    global _args
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--close-window", required=True)
+    parser.add_argument("--out", required=True)
+    _args = parser.parse_args()
+    return desktop.run_case(_args.case, CASES[_args.case], _args.out)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,382 @@
+"""Driving the real program on the X display in $DISPLAY the way a person does: start it, find its
+windows by title, press keys and buttons through XTEST (xdotool), look at it through screenshots
+(ImageMagick's import), and wait for it to end.
+
+Everything waits for a condition with a timeout rather than sleeping for a fixed time, so that the
+tests hold on a slow, loaded machine. Screenshots are kept in memory; when a case fails, the last
+of them, a screenshot of the whole screen, the window tree and the program's standard error are
+left in the case's output directory.
+"""
+
+import collections
+import functools
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import traceback
+
+# Long enough for a loaded two-core machine rendering in software; a case that works is far quicker.
+TIMEOUT = 20.0
+POLL = 0.05
+
+# The toolkit's popup menu is a window of its own with this title (override-redirect, unmapped
+# while the menu is closed). It exists from glutCreateMenu on.
+MENU_TITLE = "freeglut menu"
+# The menu's bevelled frame, light on the left and top, dark on the right and bottom, is narrower.
+MENU_FRAME = 4
+
+Image = collections.namedtuple("Image", "width height rgb x0 y0 label")
+Image.__doc__ = """A screenshot: `rgb` holds width * height pixels of three bytes, row by row; its
+first pixel is at (x0, y0) in the coordinates of the window it was taken of."""
+
+Geometry = collections.namedtuple("Geometry", "x y width height viewable")
+
+
+class Failure(Exception):
+    """A case found the program not doing what it should."""
+
+
+def fail(message):
+    raise Failure(message)
+
+
+_out_dir = None
+_programs = []  # (name, Popen) of every program a case started
+_recent_shots = collections.deque(maxlen=12)
+
+
+def run(*args):
+    """Runs a command and returns its standard output as text."""
+    done = subprocess.run(args, capture_output=True, text=True, timeout=15)
+    if done.returncode != 0:
+        fail(f"{' '.join(args)} failed with status {done.returncode}: {done.stderr.strip()}")
+    return done.stdout
+
+
+_started = time.monotonic()
+
+
+def step(what):
+    """Notes a step on standard output, which ctest shows when the case fails."""
+    print(f"{time.monotonic() - _started:6.2f} s  {what}", flush=True)
+
+
+def wait_for(what, condition, timeout=TIMEOUT):
+    """Calls `condition` until it returns something true, and returns that; fails after `timeout`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            fail(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(POLL)
+
+
+# The program.
+
+
+def start_program(path, name="program", env=None):
+    """Starts `path` with its standard error in `name`.stderr in the output directory."""
+    step(f"starting {path}")
+    with open(os.path.join(_out_dir, name + ".stderr"), "wb") as stderr:
+        process = subprocess.Popen([path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=stderr, env=env)
+    _programs.append((name, process))
+    return process
+
+
+def program_stderr(name="program"):
+    with open(os.path.join(_out_dir, name + ".stderr"), encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def wait_for_exit(process, why, timeout=TIMEOUT):
+    """Waits for the program to end after `why`, and returns its exit status."""
+    try:
+        return process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        fail(f"still running {timeout:.0f} s after {why}")
+
+
+def expect_running(process, why):
+    if process.poll() is not None:
+        fail(f"ended with status {process.returncode} after {why}")
+
+
+# Windows.
+
+
+def find_windows(title):
+    """Ids of the windows, mapped or not, whose title is exactly `title`."""
+    done = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True, text=True,
+                          timeout=15)
+    return [int(line) for line in done.stdout.split()]
+
+
+def geometry(window):
+    """Position on the screen, size and whether the window is shown; None once it is gone."""
+    done = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True, timeout=15)
+    if done.returncode != 0:
+        return None
+    fields = {}
+    for line in done.stdout.splitlines():
+        key, _, value = line.strip().partition(":")
+        fields[key] = value.strip()
+    return Geometry(int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+                    int(fields["Width"]), int(fields["Height"]), fields["Map State"] == "IsViewable")
+
+
+def wait_for_window(title, process):
+    """Waits until a window titled `title` is shown, and returns its id. Fails early if the program ends."""
+    def shown():
+        if process.poll() is not None:
+            fail(f"ended with status {process.returncode} before a window titled {title!r} was shown")
+        for window in find_windows(title):
+            g = geometry(window)
+            if g and g.viewable:
+                return window
+        return None
+    return wait_for(f"a window titled {title!r}", shown)
+
+
+@functools.lru_cache(maxsize=None)
+def screen_size():
+    for line in run("xdpyinfo").splitlines():
+        if line.strip().startswith("dimensions:"):
+            width, height = line.split()[1].split("x")
+            return int(width), int(height)
+    fail("xdpyinfo does not tell the screen's size")
+
+
+# Input, through XTEST as from a real keyboard and mouse.
+
+
+def move_pointer(x, y):
+    run("xdotool", "mousemove", "--sync", str(x), str(y))
+
+
+def pointer_position():
+    fields = dict(item.split(":") for item in run("xdotool", "getmouselocation").split())
+    return int(fields["x"]), int(fields["y"])
+
+
+def press_button():
+    run("xdotool", "mousedown", "1")
+
+
+def release_button():
+    run("xdotool", "mouseup", "1")
+
+
+def press_key(name):
+    """Presses and releases a key; it goes to the window that has the focus (or is under the pointer)."""
+    step(f"pressing {name}")
+    run("xdotool", "key", name)
+
+
+def focused_window():
+    done = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True, timeout=15)
+    return int(done.stdout) if done.returncode == 0 and done.stdout.strip() else None
+
+
+# Screenshots.
+
+
+def screenshot(window, label):
+    """What the screen shows inside `window`: the part of the window that is on the screen, with
+    whatever lies on top of it."""
+    g = geometry(window)
+    if g is None:
+        fail(f"window {window} ({label}) is gone")
+    screen_width, screen_height = screen_size()
+    left, top = max(0, -g.x), max(0, -g.y)
+    right, bottom = min(g.width, screen_width - g.x), min(g.height, screen_height - g.y)
+    if right <= left or bottom <= top:
+        fail(f"window {window} is off the screen: {g}")
+    crop = f"{right - left}x{bottom - top}+{g.x + left}+{g.y + top}"
+    ppm = subprocess.run(["import", "-window", "root", "-crop", crop, "-depth", "8", "ppm:-"], capture_output=True,
+                         timeout=15).stdout
+    image = _parse_ppm(ppm, left, top, label)
+    _recent_shots.append(image)
+    return image
+
+
+def _parse_ppm(data, x0, y0, label):
+    fields = []
+    at = 0
+    while len(fields) < 4:  # magic, width, height, maximum, separated by whitespace
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    if fields[0] != b"P6" or fields[3] != b"255":
+        fail(f"import gave no 8-bit PPM for {label}")
+    width, height = int(fields[1]), int(fields[2])
+    rgb = data[at + 1:at + 1 + 3 * width * height]
+    if len(rgb) != 3 * width * height:
+        fail(f"short screenshot for {label}")
+    return Image(width, height, rgb, x0, y0, label)
+
+
+def pixels(image):
+    """(x, y, r, g, b) of every pixel that is not black, x and y in window coordinates."""
+    rgb = image.rgb
+    for i in range(0, len(rgb), 3):
+        r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
+        if r or g or b:
+            y, x = divmod(i // 3, image.width)
+            yield x + image.x0, y + image.y0, r, g, b
+
+
+def wait_for_new_frames(window, count, label):
+    """Waits until the window has shown `count` different pictures after the one it shows now, and
+    returns the last: proof that the program is still drawing, and that it has been through its
+    event loop since whatever came before."""
+    last = screenshot(window, f"{label}, before")
+    for n in range(count):
+        previous = last
+        last = wait_for(f"a new frame ({label})",
+                        lambda: _changed(screenshot(window, f"{label}, frame {n + 1}"), previous))
+    return last
+
+
+def _changed(image, previous):
+    return image if image.rgb != previous.rgb else None
+
+
+# The popup menu.
+
+
+def menu_window():
+    """The menu's window, once the program has made it (just after its own window is shown)."""
+    def one():
+        windows = find_windows(MENU_TITLE)
+        return windows[0] if len(windows) == 1 else None
+    return wait_for(f"one window titled {MENU_TITLE!r}", one)
+
+
+def open_menu(window, x, y):
+    """Presses the left button at (x, y) in `window` and waits for the menu to show. The button is
+    left down. Returns the menu's window id and geometry."""
+    g = geometry(window)
+    move_pointer(g.x + x, g.y + y)
+    menu = menu_window()
+    press_button()
+    wait_for("the menu to open", lambda: _viewable(menu))
+    # The toolkit shows the menu, then moves and sizes it, all in one pass of its loop: once the
+    # window has drawn another frame the geometry is final.
+    wait_for_new_frames(window, 1, "menu open")
+    return menu, geometry(menu)
+
+
+def _viewable(window):
+    g = geometry(window)
+    return g if g and g.viewable else None
+
+
+def highlighted_band(menu, y):
+    """The rows (first, last) of the menu entry drawn highlighted around row `y` of the menu window,
+    or None if the entry there is drawn like the others, or the window does not show a menu yet
+    (a menu window just shown can still hold what lay under it)."""
+    image = screenshot(menu, f"menu, row {y}")
+    colours = [_row_background(image, row) for row in range(image.height)]
+    inside = colours[MENU_FRAME:-MENU_FRAME]
+    normal = collections.Counter(inside).most_common(1)[0][0]
+    if colours[y] == normal or set(inside) != {normal, colours[y]}:
+        return None
+    first, last = y, y
+    while first > 0 and colours[first - 1] == colours[y]:
+        first -= 1
+    while last + 1 < image.height and colours[last + 1] == colours[y]:
+        last += 1
+    if any(colour != normal for colour in colours[MENU_FRAME:first] + colours[last + 1:-MENU_FRAME]):
+        return None  # more than one highlighted run: not a menu picture
+    return first, last
+
+
+def _row_background(image, row):
+    """The brightest colour of a row inside the menu's frame: the background, highlighted or not,
+    since the text is darker (a row can be mostly text where the letters have horizontal strokes)."""
+    start = (row * image.width + MENU_FRAME) * 3
+    line = image.rgb[start:start + (image.width - 2 * MENU_FRAME) * 3]
+    return max((line[i:i + 3] for i in range(0, len(line), 3)), key=sum)
+
+
+def entry_row(menu_geometry, index, entries=3):
+    """The middle row of entry `index`, counted from the top, in menu window coordinates."""
+    return menu_geometry.height * (2 * index + 1) // (2 * entries)
+
+
+def point_at_entry(menu, menu_geometry, index):
+    """Moves the pointer (button still down) onto entry `index` and waits until it is highlighted;
+    returns the highlighted rows."""
+    row = entry_row(menu_geometry, index)
+    move_pointer(menu_geometry.x + menu_geometry.width // 2, menu_geometry.y + row)
+    return wait_for(f"menu entry {index} to be highlighted", lambda: highlighted_band(menu, row))
+
+
+def choose_entry(window, index, x=60, y=60):
+    """Chooses menu entry `index` (0 "Change Filter", 1 "Toggle Lighting", 2 "Quit") as a person
+    does: press at (x, y) in `window`, drag onto the entry, release. Waits for the menu to close."""
+    step(f"choosing menu entry {index}")
+    menu, shown = open_menu(window, x, y)
+    point_at_entry(menu, shown, index)
+    release_button()
+    wait_for("the menu to close", lambda: not _viewable(menu))
+
+
+# Running a case.
+
+
+def run_case(name, case, out_dir):
+    """Runs `case()` with a fresh output directory; returns the process exit status for the test.
+    On success the directory is removed; on failure it keeps the evidence."""
+    global _out_dir
+    _out_dir = out_dir
+    shutil.rmtree(out_dir, ignore_errors=True)
+    os.makedirs(out_dir)
+    try:
+        case()
+    except Failure as failure:
+        print(f"FAIL {name}: {failure}")
+        _keep_evidence()
+        return 1
+    except Exception:  # a fault of the test itself: still leave what it saw
+        traceback.print_exc()
+        _keep_evidence()
+        return 1
+    finally:
+        _stop_programs()
+    shutil.rmtree(out_dir, ignore_errors=True)
+    print(f"PASS {name}")
+    return 0
+
+
+def _keep_evidence():
+    for n, image in enumerate(_recent_shots):
+        path = os.path.join(_out_dir, f"shot-{n:02d}.png")
+        header = f"P6 {image.width} {image.height} 255\n".encode()
+        subprocess.run(["convert", "ppm:-", path], input=header + image.rgb, timeout=15)
+        with open(os.path.join(_out_dir, "shots.txt"), "a") as index:
+            index.write(f"{os.path.basename(path)}: {image.label}\n")
+    if os.environ.get("DISPLAY"):
+        subprocess.run(["import", "-window", "root", os.path.join(_out_dir, "screen.png")], timeout=15)
+        with open(os.path.join(_out_dir, "windows.txt"), "w") as tree:
+            subprocess.run(["xwininfo", "-root", "-tree"], stdout=tree, stderr=subprocess.STDOUT, timeout=15)
+    for name, _ in _programs:
+        print(f"--- standard error of {name} ---")
+        sys.stdout.write(program_stderr(name))
+    print(f"Screenshots and standard error are in {_out_dir}")
+
+
+def _stop_programs():
+    for _, process in _programs:
+        if process.poll() is None:
+            process.send_signal(signal.SIGKILL)
+            process.wait()
