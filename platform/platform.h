@@ -1,5 +1,5 @@
-// The two services that differ from one system to another: telling the user about a failure,
-// and finding the directory the program was started from.
+// Telling the user about a failure, which differs from one system to another (as do the files, in
+// platform/files.h).
 #pragma once
 
 #include <string>
@@ -10,7 +10,3 @@
 // titled "Error" with the text, the detail beneath it and an OK button, owned by no window, and
 // returns only when the user presses OK, Return or Escape, or closes the box.
 void showError(const char* text, const std::string& detail = std::string());
-
-// The directory that holds the running executable, links resolved, with a trailing '/'.
-// Returns false and says why in `why` when the system cannot tell.
-bool executableDirectory(std::string& dir, std::string& why);
