@@ -28,8 +28,9 @@ int main(int argc, char** argv) {
     if (!initScene()) return 1;
     for (int size : ICON_SIZES) {
         const std::filesystem::path path = std::filesystem::path(argv[1]) / iconPath(size);
-        std::error_code error;
-        std::filesystem::create_directories(path.parent_path(), error);
+        // A folder that cannot be made shows as a PNG file that cannot be written.
+        std::error_code ignored;
+        std::filesystem::create_directories(path.parent_path(), ignored);
         if (!writePng(path.string(), renderIcon(size), why)) {
             std::fprintf(stderr, "draw_icons: %s\n", why.c_str());
             return 1;
