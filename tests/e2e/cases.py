@@ -334,8 +334,10 @@ def no_display():
 
 # Long enough that a loaded machine's hiccups even out; the frames are timed by the program's swaps.
 PACING_WINDOW = 5.0  # seconds
-# The frames follow the refresh rate to within a frame or two over the window.
+# Paced, the frames follow the refresh rate to within a frame or two over the window; they keep
+# up with it on a loaded machine too, where a generous lower bound still tells a wait too long.
 PACING_MARGIN = 0.1
+MIN_PACED_SHARE = 0.75
 # Paced, the program leaves the processor alone: drawing the cube 60 times a second in software
 # takes a tenth of a core or so.
 MAX_PACED_CORES = 0.5
@@ -364,7 +366,7 @@ def frame_pacing(refresh_hz, extra_env, paced_hz):
         if rate < MIN_UNPACED_SPEED_UP * UNKNOWN_REFRESH_HZ:
             fail(f"unpaced, only {rate:.1f} frames a second, not over {MIN_UNPACED_SPEED_UP * UNKNOWN_REFRESH_HZ}")
         return
-    if not paced_hz / 2 <= rate <= paced_hz * (1 + PACING_MARGIN):
+    if not MIN_PACED_SHARE * paced_hz <= rate <= (1 + PACING_MARGIN) * paced_hz:
         fail(f"{rate:.1f} frames a second, not {paced_hz}")
     if cores > MAX_PACED_CORES:
         fail(f"{cores:.2f} of a core busy at {rate:.1f} frames a second, not under {MAX_PACED_CORES}")
