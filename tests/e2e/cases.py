@@ -390,6 +390,21 @@ def presented_rate(program, counts):
     return rate, cores
 
 
+def hidden_window_rests():
+    """With its window unmapped (minimised, on a desktop) nothing is drawn, and the program still
+    waits out each pass of its loop rather than spinning; shown again, it draws on."""
+    program, window = start_and_wait_for_drawing()
+    desktop.run("xdotool", "windowunmap", "--sync", str(window))
+    first_cpu, first_time = desktop.cpu_seconds(program), time.monotonic()
+    desktop.wait_for(f"{PACING_WINDOW:.0f} s hidden", lambda: time.monotonic() - first_time >= PACING_WINDOW)
+    cores = (desktop.cpu_seconds(program) - first_cpu) / (time.monotonic() - first_time)
+    desktop.step(f"hidden: {cores:.2f} of a core")
+    if cores > MAX_PACED_CORES:
+        fail(f"{cores:.2f} of a core busy with the window hidden, not under {MAX_PACED_CORES}")
+    desktop.run("xdotool", "windowmap", "--sync", str(window))
+    expect_drawing(program, window, "showing the window again")
+
+
 CASES = {
     "window_spins": window_spins,
     "menu_opens_at_pointer_and_quits": menu_opens_at_pointer_and_quits,
@@ -399,6 +414,7 @@ CASES = {
     "window_close": window_close,
     "resize_keeps_cube_centred": resize_keeps_cube_centred,
     "no_display": no_display,
+    "frame_pacing.hidden_window_rests": hidden_window_rests,
 }
 for _name, (_prepare, _message) in STARTUP_FAILURES.items():
     CASES["startup_failure." + _name] = lambda p=_prepare, m=_message: startup_failure(p, m)
