@@ -48,6 +48,11 @@ void askForSwapInterval(Display* display, int screen, GLXDrawable drawable) {
     }
 }
 
+double refreshRateOf(const XRRModeInfo& mode) {
+    return refreshRate(mode.dotClock, mode.hTotal, mode.vTotal, mode.modeFlags & RR_Interlace,
+                       mode.modeFlags & RR_DoubleScan);
+}
+
 // The fastest refresh among the displays that show the screen of `root`, so that a window is never
 // held below the rate of the display it is on; 0 where none is known. RandR 1.3 answers from the
 // current configuration, without probing the outputs again.
@@ -62,9 +67,7 @@ double fastestRefresh(Display* display, Window root) {
         if (!crtc) continue;
         for (int m = 0; m < resources->nmode; ++m) {
             const XRRModeInfo& mode = resources->modes[m];
-            if (crtc->mode == None || mode.id != crtc->mode) continue;
-            fastest = std::max(fastest, refreshRate(mode.dotClock, mode.hTotal, mode.vTotal,
-                                                    mode.modeFlags & RR_Interlace, mode.modeFlags & RR_DoubleScan));
+            if (crtc->mode != None && mode.id == crtc->mode) fastest = std::max(fastest, refreshRateOf(mode));
         }
         XRRFreeCrtcInfo(crtc);
     }

@@ -65,14 +65,17 @@ TEST(FramePacing, WaitsOutAQuickFrameAndDoesNotMakeUpForASlowOne) {
         int64_t now, deadline;
         FrameEnd expected;
     };
+    // clang-format off
     const Case cases[] = {
-        {"the first frame", 5'000'000'000, 0, {5'000'000'000, 5'016'666'667}},
-        {"quick: waits for the deadline, the next follows it", 1'000'000'000, 1'010'000'000,
-         {1'010'000'000, 1'026'666'667}},
-        {"just in time", 1'010'000'000, 1'010'000'000, {1'010'000'000, 1'026'666'667}},
+        // what               now             deadline         wait until       next deadline
+        {"the first frame",   5'000'000'000,  0,               {5'000'000'000,  5'016'666'667}},
+        // Quick: waits for the deadline, and the next one follows it by a period.
+        {"quick",             1'000'000'000,  1'010'000'000,   {1'010'000'000,  1'026'666'667}},
+        {"just in time",      1'010'000'000,  1'010'000'000,   {1'010'000'000,  1'026'666'667}},
         // Three periods late: the next frame gets a whole period from now, not a burst to catch up.
-        {"slow", 1'060'000'000, 1'010'000'000, {1'060'000'000, 1'076'666'667}},
+        {"slow",              1'060'000'000,  1'010'000'000,   {1'060'000'000,  1'076'666'667}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const FrameEnd end = endFrame(c.now, c.deadline, PERIOD);
         EXPECT_EQ(end.waitUntilNs, c.expected.waitUntilNs) << c.what;
