@@ -364,7 +364,7 @@ def frame_pacing(refresh_hz, extra_env, paced_hz):
     rate, cores = presented_rate(program, counts)
     if paced_hz is None:
         if rate < MIN_UNPACED_SPEED_UP * UNKNOWN_REFRESH_HZ:
-            fail(f"unpaced, only {rate:.1f} frames a second, not over {MIN_UNPACED_SPEED_UP * UNKNOWN_REFRESH_HZ}")
+            fail(f"unpaced, only {rate:.1f} frames a second, under {MIN_UNPACED_SPEED_UP * UNKNOWN_REFRESH_HZ}")
         return
     if not MIN_PACED_SHARE * paced_hz <= rate <= (1 + PACING_MARGIN) * paced_hz:
         fail(f"{rate:.1f} frames a second, not {paced_hz}")
