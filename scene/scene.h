@@ -13,7 +13,7 @@ bool initSceneFromFile(const std::string& bitmapPath);
 
 // The toolkit's handlers (they swap buffers and post redisplays).
 void drawScene();     // display: renderFrame, then swap
-void animateScene();  // idle: advanceRotation, then post a redisplay
+void animateScene();  // idle: waitForFrameTime, advanceRotation, then post a redisplay
 void reshapeScene(int width, int height);
 
 // The same work without the toolkit, for any current OpenGL ES 1.1 context.
