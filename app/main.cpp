@@ -1,6 +1,7 @@
 // Corvalune: a lit, textured cube spinning about two axes, with a popup menu on the left button
 // that steps through four texture filter and wrap settings, switches lighting, or quits.
 #include "app/commands.h"
+#include "platform/frame_pacing.h"
 #include "scene/scene.h"
 
 #include <GL/freeglut.h>
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Corvalune");
     if (!initScene()) return 1;
+    startFramePacing();
 
     glutDisplayFunc(drawScene);
     glutReshapeFunc(reshapeScene);

@@ -85,10 +85,9 @@ const GLfloat Y_STEP = 3.0f;
 float xAngle = 0.0f;  // degrees about X; only grows
 float yAngle = 0.0f;  // degrees about Y; only grows
 
-}  // namespace
-
-bool initScene() {
-    if (!loadTextures()) {
+// What initScene does once the textures are made, or the message when they could not be.
+bool setUpScene(bool texturesLoaded) {
+    if (!texturesLoaded) {
         showError("Error loading textures");
         return false;
     }
@@ -109,6 +108,12 @@ bool initScene() {
     glShadeModel(GL_SMOOTH);
     return true;
 }
+
+}  // namespace
+
+bool initScene() { return setUpScene(loadTextures()); }
+
+bool initSceneFromFile(const std::string& bitmapPath) { return setUpScene(loadTexturesFromFile(bitmapPath)); }
 
 void renderFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -2,13 +2,18 @@
 // answer to a new window size.
 #pragma once
 
+#include <string>
+
 // Makes the textures and sets the fixed-function state once, with the window's context current.
 // Returns false, having told the user, when the textures cannot be made.
 bool initScene();
 
+// The same with the bitmap at `bitmapPath` instead of "zeus.bmp" beside the executable.
+bool initSceneFromFile(const std::string& bitmapPath);
+
 // The toolkit's handlers (they swap buffers and post redisplays).
 void drawScene();     // display: renderFrame, then swap
-void animateScene();  // idle: advanceRotation, then post a redisplay
+void animateScene();  // idle: waitForFrameTime, advanceRotation, then post a redisplay
 void reshapeScene(int width, int height);
 
 // The same work without the toolkit, for any current OpenGL ES 1.1 context.

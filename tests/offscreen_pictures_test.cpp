@@ -15,7 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -73,20 +76,28 @@ void ensureScene() {
 }
 
 struct Reference {
-    const char* name;
-    Picture (*render)();
-    const char* path;  // in the source tree
+    std::string name;
+    std::function<Picture()> render;
+    std::string path;  // in the source tree
 };
-const Reference REFERENCES[] = {
-    {"contact_sheet", +[] { return renderContactSheet(); }, "tests/reference/contact_sheet.png"},
-    {"icon", renderIcon, "data/icons/org.corvalune.Corvalune.png"},
-};
+
+// The contact sheet, then the icon at every size.
+std::vector<Reference> references() {
+    std::vector<Reference> all = {
+        {"contact_sheet", [] { return renderContactSheet(); }, "tests/reference/contact_sheet.png"},
+    };
+    for (int size : ICON_SIZES) {
+        all.push_back(
+            {"icon-" + std::to_string(size), [size] { return renderIcon(size); }, "data/icons/" + iconPath(size)});
+    }
+    return all;
+}
 
 }  // namespace
 
 TEST(OffscreenPictures, MatchTheCommittedOnes) {
     ensureScene();
-    for (const Reference& reference : REFERENCES) {
+    for (const Reference& reference : references()) {
         SCOPED_TRACE(reference.name);
         const Picture actual = reference.render();
         Picture expected;
@@ -112,7 +123,7 @@ TEST(OffscreenPictures, ATurnOfOneDegreeIsCaught) {
     const Picture turned = renderContactSheet({SHEET_ANGLES.x, SHEET_ANGLES.y + 1.0f});
     Picture expected;
     std::string why;
-    ASSERT_TRUE(readPng(sourcePath(REFERENCES[0].path), 3, expected, why)) << why;
+    ASSERT_TRUE(readPng(sourcePath(references()[0].path), 3, expected, why)) << why;
     const Difference difference = compare(turned, expected);
     EXPECT_TRUE(difference.sameShape);
     EXPECT_FALSE(closeEnough(difference)) << "only " << difference.pixelsOff << " pixels differ";

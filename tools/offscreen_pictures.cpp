@@ -38,8 +38,6 @@ const int CAPTION_HEIGHT = LINE_HEIGHT + 4;
 const uint8_t GROUND[3] = {36, 36, 40};
 const uint8_t INK[3] = {235, 235, 235};
 
-const int ICON_SIZE = 256;
-const int ICON_SUPERSAMPLING = RENDER_SURFACE_SIZE / ICON_SIZE;
 const CubeAngles ICON_ANGLES = {25.0f, -35.0f};
 const size_t ICON_TEXTURE = 1;  // linear: the picture is magnified at this size
 
@@ -115,7 +113,14 @@ Picture renderContactSheet(const CubeAngles& angles) {
     return sheet;
 }
 
-Picture renderIcon() {
-    Picture large = renderCube(RENDER_SURFACE_SIZE, ICON_ANGLES, ICON_TEXTURE, true, 0.0f);
-    return shrinkPicture(large, ICON_SUPERSAMPLING);
+std::string iconPath(int size) {
+    return std::to_string(size) + "x" + std::to_string(size) + "/org.corvalune.Corvalune.png";
+}
+
+Picture renderIcon(int size) {
+    // Drawn as large as the surface allows and shrunk, which smooths its edges: each pixel is the
+    // average of a block of samples, 4 x 4 of them at 256 pixels and 64 x 64 at 16.
+    const int supersampling = RENDER_SURFACE_SIZE / size;
+    Picture large = renderCube(size * supersampling, ICON_ANGLES, ICON_TEXTURE, true, 0.0f);
+    return shrinkPicture(large, supersampling);
 }

@@ -6,6 +6,8 @@
 
 #include "tools/picture.h"
 
+#include <string>
+
 const int RENDER_SURFACE_SIZE = 1024;
 
 // The cube's rotation about X, then about Y, in degrees.
@@ -22,5 +24,10 @@ const CubeAngles SHEET_ANGLES = {20.0f, 55.0f};
 // and unlit, at the program's own distance and farther off; each cell captioned.
 Picture renderContactSheet(const CubeAngles& angles = SHEET_ANGLES);
 
-// RGBA, 256 x 256: the lit cube on a transparent ground.
-Picture renderIcon();
+// The sizes the program's icon is drawn at, in pixels each way, as a desktop's icon theme wants
+// them, and where each lies in an icon theme's folder (and in the source tree's data/icons/).
+const int ICON_SIZES[] = {16, 32, 48, 64, 128, 256};
+std::string iconPath(int size);  // "48x48/org.corvalune.Corvalune.png"
+
+// RGBA, `size` pixels square (at most RENDER_SURFACE_SIZE): the lit cube on a transparent ground.
+Picture renderIcon(int size);

@@ -1,6 +1,6 @@
 """The real program in a real window, used the way a person uses it.
 
-    cases.py CASE --program PATH --close-window PATH --max-texture-size PATH --out DIR
+    cases.py CASE --program PATH --close-window PATH --count-swaps PATH --max-texture-size PATH --out DIR
 
 runs one case against the executable at PATH on the X display in $DISPLAY (a private Xvfb, from
 tests/support/with_xvfb). CASE is one of the names in CASES below.
@@ -14,6 +14,7 @@ import shutil
 import struct
 import sys
 import tempfile
+import time
 
 import desktop
 from desktop import fail
@@ -42,10 +43,10 @@ CENTRE_TOLERANCE = 0.06
 _args = None
 
 
-def start_and_wait_for_drawing(path=None, preexec_fn=None):
+def start_and_wait_for_drawing(env=None, path=None, preexec_fn=None):
     """Starts the program (at `path`, by default the one under test), waits for its window and for
     the cube in it; returns both."""
-    program = desktop.start_program(path or _args.program, preexec_fn=preexec_fn)
+    program = desktop.start_program(path or _args.program, env=env, preexec_fn=preexec_fn)
     window = desktop.wait_for_window(TITLE, program)
     desktop.wait_for("the cube to be drawn", lambda: cube_share(desktop.screenshot(window, "start")) >= MIN_CUBE_SHARE)
     return program, window
@@ -390,6 +391,97 @@ def box_shown(box):
 # 9
 
 
+def no_display():
+    unused = next(n for n in range(59999, 50000, -1) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+    for name, display in (("unset", None), ("without-server", f"unix:{unused}")):
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        if display:
+            env["DISPLAY"] = display
+        program = desktop.start_program(_args.program, name=f"display-{name}", env=env)
+        expect_status(program, f"starting with DISPLAY {name}", 1)
+        stderr = desktop.program_stderr(f"display-{name}")
+        if "failed to open display" not in stderr:
+            fail(f"with DISPLAY {name}, standard error holds {stderr!r}, not the toolkit's message")
+
+
+# 10
+
+# Long enough that a loaded machine's hiccups even out; the frames are timed by the program's swaps.
+PACING_WINDOW = 5.0  # seconds
+# Paced, the frames follow the refresh rate to within a frame or two over the window; they keep
+# up with it on a loaded machine too, where a generous lower bound still tells a wait too long.
+PACING_MARGIN = 0.1
+MIN_PACED_SHARE = 0.75
+# Paced, the program leaves the processor alone: drawing the cube 60 times a second in software
+# takes a tenth of a core or so.
+MAX_PACED_CORES = 0.5
+# Unpaced, even a loaded two-core machine draws hundreds of frames a second.
+MIN_UNPACED_SPEED_UP = 3
+UNKNOWN_REFRESH_HZ = 60
+
+# Name: the display's refresh rate (None: the mode that Xvfb starts with, which has no timings),
+# the environment, and the rate the program paces to (None: unpaced).
+FRAME_PACING = {
+    "refresh_unknown": (None, {}, UNKNOWN_REFRESH_HZ),
+    "display_at_40_hz": (40, {}, 40),
+    "off_with_vblank_mode_0": (None, {"vblank_mode": "0"}, None),
+}
+
+
+def frame_pacing(refresh_hz, extra_env, paced_hz):
+    if refresh_hz:
+        desktop.set_refresh_rate(refresh_hz)
+    counts = os.path.join(_args.out, "swaps")
+    env = dict(os.environ, COUNT_SWAPS_FILE=counts, **extra_env)
+    env["LD_PRELOAD"] = " ".join(filter(None, (os.environ.get("LD_PRELOAD"), _args.count_swaps)))
+    program, _ = start_and_wait_for_drawing(env)
+    rate, cores = presented_rate(program, counts)
+    if paced_hz is None:
+        if rate < MIN_UNPACED_SPEED_UP * UNKNOWN_REFRESH_HZ:
+            fail(f"unpaced, only {rate:.1f} frames a second, under {MIN_UNPACED_SPEED_UP * UNKNOWN_REFRESH_HZ}")
+        return
+    if not MIN_PACED_SHARE * paced_hz <= rate <= (1 + PACING_MARGIN) * paced_hz:
+        fail(f"{rate:.1f} frames a second, not {paced_hz}")
+    if cores > MAX_PACED_CORES:
+        fail(f"{cores:.2f} of a core busy at {rate:.1f} frames a second, not under {MAX_PACED_CORES}")
+
+
+def presented_rate(program, counts):
+    """Frames a second that the program presents over PACING_WINDOW, timed by its own swaps, and
+    the share of a core that it keeps busy meanwhile."""
+    def swaps():
+        with open(counts, "rb") as f:
+            return struct.unpack("=QQ", f.read(16))  # time of the latest swap in ns, swaps so far
+    first_ns, first = swaps()
+    first_cpu, first_time = desktop.cpu_seconds(program), time.monotonic()
+    desktop.wait_for(f"{PACING_WINDOW:.0f} s of frames", lambda: swaps()[0] - first_ns >= PACING_WINDOW * 1e9)
+    last_ns, last = swaps()
+    cores = (desktop.cpu_seconds(program) - first_cpu) / (time.monotonic() - first_time)
+    rate = (last - first) / ((last_ns - first_ns) / 1e9)
+    desktop.step(f"{last - first} frames in {(last_ns - first_ns) / 1e9:.2f} s: {rate:.1f} a second, "
+                 f"{cores:.2f} of a core")
+    desktop.expect_running(program, "counting frames")
+    return rate, cores
+
+
+def hidden_window_rests():
+    """With its window unmapped (minimised, on a desktop) nothing is drawn, and the program still
+    waits out each pass of its loop rather than spinning; shown again, it draws on."""
+    program, window = start_and_wait_for_drawing()
+    desktop.run("xdotool", "windowunmap", "--sync", str(window))
+    first_cpu, first_time = desktop.cpu_seconds(program), time.monotonic()
+    desktop.wait_for(f"{PACING_WINDOW:.0f} s hidden", lambda: time.monotonic() - first_time >= PACING_WINDOW)
+    cores = (desktop.cpu_seconds(program) - first_cpu) / (time.monotonic() - first_time)
+    desktop.step(f"hidden: {cores:.2f} of a core")
+    if cores > MAX_PACED_CORES:
+        fail(f"{cores:.2f} of a core busy with the window hidden, not under {MAX_PACED_CORES}")
+    desktop.run("xdotool", "windowmap", "--sync", str(window))
+    expect_drawing(program, window, "showing the window again")
+
+
+# 11
+
+
 def long_path_through_a_link():
     """The program installed as a package lays it out (lib/corvalune beside its bitmap, and a link
     in bin), in a directory whose path is longer than the system takes in one call (PATH_MAX), and
@@ -409,7 +501,7 @@ def long_path_through_a_link():
         copy_into(_args.program, "lib/corvalune", here, 0o755)
         copy_into(os.path.join(os.path.dirname(_args.program), "zeus.bmp"), "lib/zeus.bmp", here, 0o644)
         os.symlink("../lib/corvalune", "bin/corvalune", dir_fd=here)
-        program, window = start_and_wait_for_drawing("bin/corvalune", preexec_fn=lambda: os.fchdir(here))
+        program, window = start_and_wait_for_drawing(path="bin/corvalune", preexec_fn=lambda: os.fchdir(here))
         pointer_into(window)
         press_up(program)
     finally:
@@ -424,22 +516,6 @@ def copy_into(source, name, directory, mode):
         f.write(data)
 
 
-# 10
-
-
-def no_display():
-    unused = next(n for n in range(59999, 50000, -1) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
-    for name, display in (("unset", None), ("without-server", f"unix:{unused}")):
-        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        if display:
-            env["DISPLAY"] = display
-        program = desktop.start_program(_args.program, name=f"display-{name}", env=env)
-        expect_status(program, f"starting with DISPLAY {name}", 1)
-        stderr = desktop.program_stderr(f"display-{name}")
-        if "failed to open display" not in stderr:
-            fail(f"with DISPLAY {name}, standard error holds {stderr!r}, not the toolkit's message")
-
-
 CASES = {
     "window_spins": window_spins,
     "menu_opens_at_pointer_and_quits": menu_opens_at_pointer_and_quits,
@@ -448,11 +524,14 @@ CASES = {
     "change_filter_four_times": change_filter_four_times,
     "window_close": window_close,
     "resize_keeps_cube_centred": resize_keeps_cube_centred,
-    "long_path_through_a_link": long_path_through_a_link,
     "no_display": no_display,
+    "frame_pacing.hidden_window_rests": hidden_window_rests,
+    "long_path_through_a_link": long_path_through_a_link,
 }
 for _name, (_prepare, _message) in STARTUP_FAILURES.items():
     CASES["startup_failure." + _name] = lambda p=_prepare, m=_message: startup_failure(p, m)
+for _name, _pacing in FRAME_PACING.items():
+    CASES["frame_pacing." + _name] = lambda p=_pacing: frame_pacing(*p)
 
 
 def main():
@@ -461,6 +540,7 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--program", required=True)
     parser.add_argument("--close-window", required=True)
+    parser.add_argument("--count-swaps", required=True)
     parser.add_argument("--max-texture-size", required=True)
     parser.add_argument("--out", required=True)
     _args = parser.parse_args()

@@ -129,6 +129,14 @@ def address_space(process):
     fail(f"/proc/{process.pid}/status gives no VmSize")
 
 
+def cpu_seconds(process):
+    """The processor time that the program's threads have used so far, user and system, in seconds."""
+    with open(f"/proc/{process.pid}/stat") as f:
+        fields = f.read().rpartition(")")[2].split()  # after the command's name, which may hold spaces
+    utime, stime = int(fields[11]), int(fields[12])
+    return (utime + stime) / os.sysconf("SC_CLK_TCK")
+
+
 # Windows.
 
 
@@ -172,6 +180,19 @@ def screen_size():
             width, height = line.split()[1].split("x")
             return int(width), int(height)
     fail("xdpyinfo does not tell the screen's size")
+
+
+def set_refresh_rate(hz):
+    """Switches the screen's display to a mode of its size that refreshes `hz` times a second."""
+    width, height = screen_size()
+    h_total, v_total = width + 200, height + 30
+    timings = [str(n) for n in (width, width + 10, width + 100, h_total, height, height + 3, height + 10, v_total)]
+    name = f"{width}x{height}@{hz}"
+    output = next(line.split()[0] for line in run("xrandr").splitlines() if " connected" in line)
+    run("xrandr", "--newmode", name, f"{hz * h_total * v_total / 1e6:.6f}", *timings)
+    run("xrandr", "--addmode", output, name)
+    run("xrandr", "--output", output, "--mode", name)
+    step(f"the display {output} refreshes {hz} times a second")
 
 
 # Input, through XTEST as from a real keyboard and mouse.
