@@ -13,6 +13,8 @@ void reshapeScene(int width, int height);
 
 // The same work without the toolkit, for any current OpenGL ES 1.1 context.
 void renderFrame();
+// Turns the cube 2 degrees about X and 3 about Y; an angle that reaches 720 goes back one whole
+// turn, so that the steps stay exact however long the program runs. Makes no GL call.
 void advanceRotation();
 
 // The rotation angles in degrees.
