@@ -140,6 +140,14 @@ void advanceRotation() {
     yAngle = turned(yAngle, Y_STEP);
 }
 
+void toggleLighting() {
+    if (glIsEnabled(GL_LIGHTING)) {
+        glDisable(GL_LIGHTING);
+    } else {
+        glEnable(GL_LIGHTING);
+    }
+}
+
 void reshapeScene(int width, int height) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -17,6 +17,9 @@ void renderFrame();
 // turn, so that the steps stay exact however long the program runs. Makes no GL call.
 void advanceRotation();
 
+// Switches lighting off if it is on, on if it is off; the change shows in the next frame.
+void toggleLighting();
+
 // The rotation angles in degrees.
 float xRotation();
 float yRotation();

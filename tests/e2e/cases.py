@@ -1,6 +1,6 @@
 """The real program in a real window, used the way a person uses it.
 
-    cases.py CASE --program PATH --close-window PATH --out DIR
+    cases.py CASE --program PATH --close-window PATH --record-texture-binds PATH --out DIR
 
 runs one case against the executable at PATH on the X display in $DISPLAY (a private Xvfb, from
 tests/support/with_xvfb). CASE is one of the names in CASES below.
@@ -17,6 +17,8 @@ import desktop
 from desktop import fail
 
 TITLE = "Corvalune"
+
+GL_TEXTURE_2D = 0x0DE1
 
 # Menu entries, top to bottom.
 CHANGE_FILTER, TOGGLE_LIGHTING, QUIT = range(3)
@@ -40,9 +42,9 @@ CENTRE_TOLERANCE = 0.06
 _args = None
 
 
-def start_and_wait_for_drawing():
+def start_and_wait_for_drawing(env=None):
     """Starts the program, waits for its window and for the cube in it; returns both."""
-    program = desktop.start_program(_args.program)
+    program = desktop.start_program(_args.program, env=env)
     window = desktop.wait_for_window(TITLE, program)
     desktop.wait_for("the cube to be drawn", lambda: cube_share(desktop.screenshot(window, "start")) >= MIN_CUBE_SHARE)
     return program, window
@@ -184,12 +186,33 @@ def expect_lit(window, when):
 
 
 def change_filter_four_times():
-    program, window = start_and_wait_for_drawing()
+    record = os.path.join(_args.out, "texture-binds.txt")
+    preload = " ".join(filter(None, (_args.record_texture_binds, os.environ.get("LD_PRELOAD"))))
+    program, window = start_and_wait_for_drawing(dict(os.environ, LD_PRELOAD=preload, RECORD_TEXTURE_BINDS=record))
+    # At start each of the four objects is bound to be made, then the first to draw with.
+    binds = texture_binds(record)
+    objects = binds[:4]
+    if len(binds) != 5 or len(set(objects)) != 4 or binds[4] != objects[0]:
+        fail(f"at start the program bound the textures {binds}, not four objects and then the first")
     for n in range(1, 5):
         desktop.choose_entry(window, CHANGE_FILTER)
+        binds = desktop.wait_for(f'a bind after "Change Filter" chosen {n} times',
+                                 lambda: texture_binds(record, at_least=5 + n))
+        if binds[4 + n:] != [objects[n % 4]]:
+            fail(f'"Change Filter" chosen {n} times bound {binds[4 + n:]}, not object {n % 4} ({objects[n % 4]})')
         expect_drawing(program, window, f'"Change Filter" chosen {n} times')
     pointer_into(window)
     press_up(program)
+
+
+def texture_binds(record, at_least=0):
+    """The names of the texture objects that the program has bound to GL_TEXTURE_2D, in turn; None
+    while there are fewer than `at_least`."""
+    with open(record) as f:
+        calls = [line.split() for line in f]
+    if any(target != str(GL_TEXTURE_2D) for target, _ in calls):
+        fail(f"the program bound a texture to another target than GL_TEXTURE_2D: {calls}")
+    return [int(name) for _, name in calls] if len(calls) >= at_least else None
 
 
 # 6
@@ -349,6 +372,7 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--program", required=True)
     parser.add_argument("--close-window", required=True)
+    parser.add_argument("--record-texture-binds", required=True)
     parser.add_argument("--out", required=True)
     _args = parser.parse_args()
     return desktop.run_case(_args.case, CASES[_args.case], _args.out)
