@@ -1,6 +1,7 @@
 // Corvalune: a lit, textured cube spinning about two axes, with a popup menu on the left button
 // that steps through four texture filter and wrap settings, switches lighting, or quits.
 #include "app/commands.h"
+#include "platform/platform.h"
 #include "scene/scene.h"
 
 #include <GL/freeglut.h>
@@ -24,6 +25,7 @@ const MenuEntry MENU_ENTRIES[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!openStandardStreams()) return 1;
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Corvalune");

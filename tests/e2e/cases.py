@@ -287,43 +287,64 @@ STARTUP_FAILURES = {
 }
 
 
-def startup_failure(prepare, message):
+def startup_failure(prepare, message, closed=None):
+    """Starts a copy of the program with what `prepare` puts beside it, and with descriptor `closed`
+    closed if given: the box for `message`, then the one for "Error loading textures", then status 1."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
         program_copy = os.path.join(directory, "corvalune")
         shutil.copy2(_args.program, program_copy)
         prepare(directory)
-        program = desktop.start_program(program_copy)
-        dismiss_error_box(program, message, 0)
-        dismiss_error_box(program, "Error loading textures", 1)
+        program = desktop.start_program(program_copy, closed=closed)
+        # Without standard error, the boxes can be told apart only by how they look.
+        readable = closed != STDERR
+        first = dismiss_error_box(program, message if readable else None, 0, closed)
+        dismiss_error_box(program, "Error loading textures" if readable else None, 1, closed,
+                          previous=None if readable else first)
         expect_status(program, "both error boxes", 1)
         lines = desktop.program_stderr().splitlines()
-        if len(lines) != 2:
+        if readable and len(lines) != 2:
             fail(f"standard error holds {len(lines)} lines, not the two messages")
     finally:
         shutil.rmtree(directory)
 
 
-def dismiss_error_box(program, message, line_number):
+def dismiss_error_box(program, message, line_number, closed=None, previous=None):
     """Waits for `message` as line `line_number` of standard error and for its box, checks the box,
-    presses Return and waits for the box to go."""
+    presses Return and waits for the box to go; returns the box's geometry. With `message` None,
+    standard error is not read, and a box of the size of `previous` is taken for that one still.
+    With `closed`, checks that the program holds that descriptor open on /dev/null."""
+    what = repr(message) if message else f"box {line_number + 1}"
     # Each message reaches standard error just before its box opens, so once the second is there
     # the first box has gone, even if the second reuses its window id.
     def written():
         lines = desktop.program_stderr().splitlines()
         return len(lines) > line_number and lines[line_number].startswith(f"Error: {message}")
-    desktop.wait_for(f"{message!r} on standard error", written)
-    box = desktop.wait_for_window("Error", program)
+    if message:
+        desktop.wait_for(f"{what} on standard error", written)
+    box = desktop.wait_for_window("Error", program, unlike=previous)
     if desktop.find_windows(desktop.MENU_TITLE):
-        fail(f"a menu exists while the box for {message!r} is shown")
-    desktop.wait_for(f"the text in the box for {message!r}", lambda: shows_text(desktop.screenshot(box, message)))
+        fail(f"a menu exists while the box for {what} is shown")
+    desktop.wait_for(f"the text in the box for {what}", lambda: shows_text(desktop.screenshot(box, what)))
+    if closed is not None:
+        held = os.readlink(f"/proc/{program.pid}/fd/{closed}")
+        if held != os.devnull:
+            fail(f"started with descriptor {closed} closed, the program holds {held} on it, not {os.devnull}")
+    shown = desktop.geometry(box)
     # Keys come from the keyboard, through the focus that the box takes itself.
-    desktop.wait_for(f"the box for {message!r} to take the keyboard focus", lambda: desktop.focused_window() == box)
+    desktop.wait_for(f"the box for {what} to take the keyboard focus", lambda: desktop.focused_window() == box)
     desktop.press_key("Return")
-    # Gone, or followed by the next message (which may reuse the window id) or by the end.
-    desktop.wait_for(f"the box for {message!r} to close",
-                     lambda: not box_shown(box) or len(desktop.program_stderr().splitlines()) > line_number + 1
+    # Gone, or followed by the next message or box (which may reuse the window id) or by the end.
+    desktop.wait_for(f"the box for {what} to close",
+                     lambda: not same_box(box, shown) or len(desktop.program_stderr().splitlines()) > line_number + 1
                      or program.poll() is not None)
+    return shown
+
+
+def same_box(box, shown):
+    """Whether `box` is still shown with the size it had."""
+    g = desktop.geometry(box)
+    return g is not None and g.viewable and g[2:4] == shown[2:4]
 
 
 def shows_text(image):
@@ -331,9 +352,9 @@ def shows_text(image):
     return b"\0\0\0" in colours and b"\xff\xff\xff" in colours
 
 
-def box_shown(box):
-    g = desktop.geometry(box)
-    return g is not None and g.viewable
+# Started with one of the standard streams closed, and no bitmap.
+STDIN, STDOUT, STDERR = range(3)
+CLOSED_STREAMS = {"stdin": STDIN, "stdout": STDOUT, "stderr": STDERR}
 
 
 # 9
@@ -364,6 +385,8 @@ CASES = {
 }
 for _name, (_prepare, _message) in STARTUP_FAILURES.items():
     CASES["startup_failure." + _name] = lambda p=_prepare, m=_message: startup_failure(p, m)
+for _name, _descriptor in CLOSED_STREAMS.items():
+    CASES["closed_stream." + _name] = lambda d=_descriptor: startup_failure(no_bitmap, "Can't Find Bitmap", d)
 
 
 def main():

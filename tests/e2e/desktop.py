@@ -79,12 +79,14 @@ def wait_for(what, condition, timeout=TIMEOUT):
 # The program.
 
 
-def start_program(path, name="program", env=None):
-    """Starts `path` with its standard error in `name`.stderr in the output directory."""
-    step(f"starting {path}")
+def start_program(path, name="program", env=None, closed=None):
+    """Starts `path` with its standard error in `name`.stderr in the output directory; with
+    `closed` (0, 1 or 2), that descriptor is closed when the program starts, as some parents leave it."""
+    step(f"starting {path}" + (f" with descriptor {closed} closed" if closed is not None else ""))
+    close = (lambda: os.close(closed)) if closed is not None else None
     with open(os.path.join(_out_dir, name + ".stderr"), "wb") as stderr:
         process = subprocess.Popen([path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=stderr, env=env)
+                                   stderr=stderr, env=env, preexec_fn=close)
     _programs.append((name, process))
     return process
 
@@ -130,14 +132,15 @@ def geometry(window):
                     int(fields["Width"]), int(fields["Height"]), fields["Map State"] == "IsViewable")
 
 
-def wait_for_window(title, process):
-    """Waits until a window titled `title` is shown, and returns its id. Fails early if the program ends."""
+def wait_for_window(title, process, unlike=None):
+    """Waits until a window titled `title` is shown, and returns its id; with `unlike`, a geometry,
+    only a window of another size counts. Fails early if the program ends."""
     def shown():
         if process.poll() is not None:
             fail(f"ended with status {process.returncode} before a window titled {title!r} was shown")
         for window in find_windows(title):
             g = geometry(window)
-            if g and g.viewable:
+            if g and g.viewable and not (unlike and g[2:4] == unlike[2:4]):
                 return window
         return None
     return wait_for(f"a window titled {title!r}", shown)
