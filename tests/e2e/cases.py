@@ -325,7 +325,7 @@ def dismiss_error_box(program, message, line_number, closed=None, previous=None)
     box = desktop.wait_for_window("Error", program, unlike=previous)
     if desktop.find_windows(desktop.MENU_TITLE):
         fail(f"a menu exists while the box for {what} is shown")
-    desktop.wait_for(f"the text in the box for {what}", lambda: shows_text(desktop.screenshot(box, what)))
+    desktop.wait_for(f"the text in the box for {what}", lambda: text_shown(box, what))
     if closed is not None:
         held = os.readlink(f"/proc/{program.pid}/fd/{closed}")
         if held != os.devnull:
@@ -347,14 +347,94 @@ def same_box(box, shown):
     return g is not None and g.viewable and g[2:4] == shown[2:4]
 
 
-def shows_text(image):
+def text_shown(box, label):
+    """A screenshot of `box` once it shows black on white, as its text and button are drawn; None before."""
+    image = desktop.screenshot(box, label)
     colours = set(image.rgb[i:i + 3] for i in range(0, len(image.rgb), 3))
-    return b"\0\0\0" in colours and b"\xff\xff\xff" in colours
+    return image if b"\0\0\0" in colours and b"\xff\xff\xff" in colours else None
 
 
 # Started with one of the standard streams closed, and no bitmap.
 STDIN, STDOUT, STDERR = range(3)
 CLOSED_STREAMS = {"stdin": STDIN, "stdout": STDOUT, "stderr": STDERR}
+
+
+# 10
+
+
+def error_box_fits_a_small_screen():
+    """A path of 3,000 bytes, in part UTF-8, on a 640 x 480 screen (XVFB_SCREEN): the box lies on the
+    screen, its OK button closes it, and standard error holds the path's bytes as they are."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        path = directory
+        while len(os.fsencode(path)) < 3000:
+            path = os.path.join(path, "über-café-日本語-" + "d" * 180)
+        os.makedirs(path)
+        program = start_copy_in(path)
+        box = desktop.wait_for_window("Error", program)
+        desktop.wait_for("the text in the box", lambda: text_shown(box, "long path"))
+        g = desktop.geometry(box)
+        screen_width, screen_height = desktop.screen_size()
+        if (g.x - g.border < 0 or g.y - g.border < 0 or g.x + g.width + g.border > screen_width
+                or g.y + g.height + g.border > screen_height):
+            fail(f"the box, {g.width} x {g.height} at {g.x},{g.y}, runs off the {screen_width} x {screen_height} screen")
+        button_x, button_bottom = desktop.wait_for("the box's OK button", lambda: ok_button(box))
+        desktop.move_pointer(g.x + button_x, g.y + button_bottom - 4)
+        desktop.press_button()
+        desktop.release_button()
+        dismiss_error_box(program, "Error loading textures", 1)
+        expect_status(program, "both error boxes", 1)
+        first = desktop.program_stderr(raw=True).splitlines()[0]
+        if not first.startswith(b"Error: Can't Find Bitmap") or os.fsencode(path + "/zeus.bmp") not in first:
+            fail(f"standard error's first line is {first!r}, not the message with the path's bytes")
+    finally:
+        shutil.rmtree(directory)
+
+
+def error_box_draws_utf8_as_characters():
+    """A directory named in UTF-8 is drawn as the characters it means: the box for "üé" is as wide as
+    for "ue" (the font gives the letters the same width), where two bytes drawn as two characters
+    each would make it wider."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        sizes = []
+        for name in ("ue" * 6, "üé" * 6):
+            os.mkdir(os.path.join(directory, name))
+            program = start_copy_in(os.path.join(directory, name))
+            sizes.append(dismiss_error_box(program, "Can't Find Bitmap", 0)[2:4])
+            dismiss_error_box(program, "Error loading textures", 1)
+            expect_status(program, f"both error boxes for {name}", 1)
+        if sizes[0] != sizes[1]:
+            fail(f"the box for a directory named {'ue' * 6} is {sizes[0]}, for {'üé' * 6} {sizes[1]}")
+    finally:
+        shutil.rmtree(directory)
+
+
+def start_copy_in(directory):
+    """Starts a copy of the program in `directory`."""
+    program_copy = os.path.join(directory, "corvalune")
+    shutil.copy2(_args.program, program_copy)
+    return desktop.start_program(program_copy)
+
+
+# The OK button's lower edge is a black line at least this long, lower in the box than anything else.
+MIN_BUTTON_WIDTH = 40
+
+
+def ok_button(box):
+    """The middle of the OK button's lower edge in `box`, once it is drawn; None before."""
+    image = desktop.screenshot(box, "the box")
+    rows = [image.rgb[y * image.width * 3:(y + 1) * image.width * 3] for y in range(image.height)]
+    black = [[row[i:i + 3] == b"\0\0\0" for i in range(0, len(row), 3)] for row in rows]
+    drawn = [y for y in range(image.height) if any(black[y])]
+    if not drawn:
+        return None
+    bottom = drawn[-1]
+    xs = [x for x in range(image.width) if black[bottom][x]]
+    if len(xs) < MIN_BUTTON_WIDTH or xs[-1] - xs[0] + 1 != len(xs):
+        return None
+    return (xs[0] + xs[-1]) // 2, bottom
 
 
 # 9
@@ -382,6 +462,8 @@ CASES = {
     "window_close": window_close,
     "resize_keeps_cube_centred": resize_keeps_cube_centred,
     "no_display": no_display,
+    "error_box.fits_a_small_screen": error_box_fits_a_small_screen,
+    "error_box.draws_utf8_as_characters": error_box_draws_utf8_as_characters,
 }
 for _name, (_prepare, _message) in STARTUP_FAILURES.items():
     CASES["startup_failure." + _name] = lambda p=_prepare, m=_message: startup_failure(p, m)

@@ -32,7 +32,8 @@ Image = collections.namedtuple("Image", "width height rgb x0 y0 label")
 Image.__doc__ = """A screenshot: `rgb` holds width * height pixels of three bytes, row by row; its
 first pixel is at (x0, y0) in the coordinates of the window it was taken of."""
 
-Geometry = collections.namedtuple("Geometry", "x y width height viewable")
+Geometry = collections.namedtuple("Geometry", "x y width height viewable border")
+Geometry.__doc__ = """Where a window's inside lies on the screen; its border, `border` pixels wide, lies around it."""
 
 
 class Failure(Exception):
@@ -91,9 +92,11 @@ def start_program(path, name="program", env=None, closed=None):
     return process
 
 
-def program_stderr(name="program"):
-    with open(os.path.join(_out_dir, name + ".stderr"), encoding="utf-8", errors="replace") as f:
-        return f.read()
+def program_stderr(name="program", raw=False):
+    """What the program has written to standard error: text, or with `raw` the bytes themselves."""
+    with open(os.path.join(_out_dir, name + ".stderr"), "rb") as f:
+        written = f.read()
+    return written if raw else written.decode("utf-8", errors="replace")
 
 
 def wait_for_exit(process, why, timeout=TIMEOUT):
@@ -128,8 +131,10 @@ def geometry(window):
     for line in done.stdout.splitlines():
         key, _, value = line.strip().partition(":")
         fields[key] = value.strip()
-    return Geometry(int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
-                    int(fields["Width"]), int(fields["Height"]), fields["Map State"] == "IsViewable")
+    # xwininfo's corner is the border's; the size is the inside's.
+    border = int(fields["Border width"])
+    return Geometry(int(fields["Absolute upper-left X"]) + border, int(fields["Absolute upper-left Y"]) + border,
+                    int(fields["Width"]), int(fields["Height"]), fields["Map State"] == "IsViewable", border)
 
 
 def wait_for_window(title, process, unlike=None):
