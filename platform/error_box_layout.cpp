@@ -66,32 +66,40 @@ std::vector<std::u32string> fitDetail(const std::u32string& detail, size_t maxLi
 }  // namespace
 
 std::u32string decodeUtf8(const std::string& text) {
+    // By a sequence's first byte: how many bytes it has, the bits that byte gives, and the least
+    // value that needs that many (anything less is written too long).
+    struct Sequence {
+        unsigned firstFrom, firstTo;
+        size_t length;
+        unsigned bits;
+        char32_t least;
+    };
+    // clang-format off
+    static const Sequence SEQUENCES[] = {
+        {0x00, 0x7F, 1, 0x7F, 0x0},
+        {0xC2, 0xDF, 2, 0x1F, 0x80},
+        {0xE0, 0xEF, 3, 0x0F, 0x800},
+        {0xF0, 0xF4, 4, 0x07, 0x10000},
+    };
+    // clang-format on
     std::u32string out;
     for (size_t i = 0; i < text.size();) {
         const auto byte = [&](size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u; };
-        const unsigned lead = byte(i);
-        // Length and the least value of a sequence, by its first byte.
-        size_t length = 1;
-        char32_t least = 0;
-        char32_t value = lead;
-        if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, least = 0x10000, value = lead & 0x07;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, least = 0x800, value = lead & 0x0F;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, least = 0x80, value = lead & 0x1F;
-        } else if (lead >= 0x80) {
-            length = 0;  // a continuation byte, or one that begins nothing
+        const unsigned first = byte(i);
+        const Sequence* sequence = nullptr;
+        for (const Sequence& s : SEQUENCES) {
+            if (first >= s.firstFrom && first <= s.firstTo) sequence = &s;
         }
-        bool wellFormed = length > 0;
-        for (size_t k = 1; wellFormed && k < length; ++k) {
+        bool wellFormed = sequence != nullptr;
+        char32_t value = wellFormed ? first & sequence->bits : 0;
+        for (size_t k = 1; wellFormed && k < sequence->length; ++k) {
             const unsigned next = byte(i + k);
             wellFormed = (next & 0xC0) == 0x80;
             value = value << 6 | (next & 0x3F);
         }
-        wellFormed = wellFormed && value >= least && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
+        wellFormed = wellFormed && value >= sequence->least && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
         out.push_back(wellFormed ? value : REPLACEMENT);
-        i += wellFormed ? length : 1;
+        i += wellFormed ? sequence->length : 1;
     }
     return out;
 }

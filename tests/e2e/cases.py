@@ -287,15 +287,25 @@ STARTUP_FAILURES = {
 }
 
 
+# Started with one of the standard streams closed, and no bitmap.
+STDIN, STDOUT, STDERR = range(3)
+CLOSED_STREAMS = {"stdin": STDIN, "stdout": STDOUT, "stderr": STDERR}
+
+
+def start_copy_in(directory, closed=None):
+    """Starts a copy of the program in `directory`, with descriptor `closed` closed if given."""
+    program_copy = os.path.join(directory, "corvalune")
+    shutil.copy2(_args.program, program_copy)
+    return desktop.start_program(program_copy, closed=closed)
+
+
 def startup_failure(prepare, message, closed=None):
     """Starts a copy of the program with what `prepare` puts beside it, and with descriptor `closed`
     closed if given: the box for `message`, then the one for "Error loading textures", then status 1."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
-        program_copy = os.path.join(directory, "corvalune")
-        shutil.copy2(_args.program, program_copy)
         prepare(directory)
-        program = desktop.start_program(program_copy, closed=closed)
+        program = start_copy_in(directory, closed)
         # Without standard error, the boxes can be told apart only by how they look.
         readable = closed != STDERR
         first = dismiss_error_box(program, message if readable else None, 0, closed)
@@ -354,9 +364,20 @@ def text_shown(box, label):
     return image if b"\0\0\0" in colours and b"\xff\xff\xff" in colours else None
 
 
-# Started with one of the standard streams closed, and no bitmap.
-STDIN, STDOUT, STDERR = range(3)
-CLOSED_STREAMS = {"stdin": STDIN, "stdout": STDOUT, "stderr": STDERR}
+# 9
+
+
+def no_display():
+    unused = next(n for n in range(59999, 50000, -1) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+    for name, display in (("unset", None), ("without-server", f"unix:{unused}")):
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        if display:
+            env["DISPLAY"] = display
+        program = desktop.start_program(_args.program, name=f"display-{name}", env=env)
+        expect_status(program, f"starting with DISPLAY {name}", 1)
+        stderr = desktop.program_stderr(f"display-{name}")
+        if "failed to open display" not in stderr:
+            fail(f"with DISPLAY {name}, standard error holds {stderr!r}, not the toolkit's message")
 
 
 # 10
@@ -411,13 +432,6 @@ def error_box_draws_utf8_as_characters():
         shutil.rmtree(directory)
 
 
-def start_copy_in(directory):
-    """Starts a copy of the program in `directory`."""
-    program_copy = os.path.join(directory, "corvalune")
-    shutil.copy2(_args.program, program_copy)
-    return desktop.start_program(program_copy)
-
-
 # The OK button's lower edge is a black line at least this long, lower in the box than anything else.
 MIN_BUTTON_WIDTH = 40
 
@@ -435,22 +449,6 @@ def ok_button(box):
     if len(xs) < MIN_BUTTON_WIDTH or xs[-1] - xs[0] + 1 != len(xs):
         return None
     return (xs[0] + xs[-1]) // 2, bottom
-
-
-# 9
-
-
-def no_display():
-    unused = next(n for n in range(59999, 50000, -1) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
-    for name, display in (("unset", None), ("without-server", f"unix:{unused}")):
-        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
-        if display:
-            env["DISPLAY"] = display
-        program = desktop.start_program(_args.program, name=f"display-{name}", env=env)
-        expect_status(program, f"starting with DISPLAY {name}", 1)
-        stderr = desktop.program_stderr(f"display-{name}")
-        if "failed to open display" not in stderr:
-            fail(f"with DISPLAY {name}, standard error holds {stderr!r}, not the toolkit's message")
 
 
 CASES = {
