@@ -1,6 +1,8 @@
 // The two user commands. Quitting ends the process at once with status 0; nothing is torn down.
+// GLUT's header only for its key codes: the commands make no toolkit call and no GL call.
 #include "app/commands.h"
 
+#include "scene/scene.h"
 #include "textures/texture_set.h"
 
 #include <GL/freeglut.h>
@@ -12,11 +14,7 @@ void onMenuChoice(int value) {
     case MENU_QUIT:
         std::exit(0);
     case MENU_TOGGLE_LIGHTING:
-        if (glIsEnabled(GL_LIGHTING)) {
-            glDisable(GL_LIGHTING);
-        } else {
-            glEnable(GL_LIGHTING);
-        }
+        toggleLighting();
         break;
     case MENU_CHANGE_FILTER:
         selectNextFilter();

@@ -2,6 +2,7 @@
 // that steps through four texture filter and wrap settings, switches lighting, or quits.
 #include "app/commands.h"
 #include "platform/frame_pacing.h"
+#include "platform/platform.h"
 #include "scene/scene.h"
 
 #include <GL/freeglut.h>
@@ -25,6 +26,7 @@ const MenuEntry MENU_ENTRIES[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!openStandardStreams()) return 1;
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Corvalune");

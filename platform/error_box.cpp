@@ -1,93 +1,139 @@
-// showError for X11 systems: a line on standard error, then a small modal box drawn with plain
-// Xlib, so that a failure at start-up is seen by someone who started the program from a desktop.
+// showError for X11 systems: a line on standard error, then a small modal box, so that a failure
+// at start-up is seen by someone who started the program from a desktop. The text is UTF-8, drawn
+// with Xft in the fonts that fontconfig finds for its characters; the layout is
+// error_box_layout's.
 #include "platform/platform.h"
 
-#include <X11/Xlib.h>
+#include "platform/error_box_layout.h"
+
 #include <X11/Xatom.h>
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 const char* const BOX_TITLE = "Error";
-const char* const BUTTON_LABEL = "OK";
-const int MARGIN = 16;
-const int LINE_GAP = 4;
-const int BUTTON_WIDTH = 80;
-const int BUTTON_HEIGHT = 26;
-const int MIN_BOX_WIDTH = 260;
-const int MAX_TEXT_WIDTH = 600;
+const std::u32string BUTTON_LABEL = U"OK";
+const char* const FONT = "sans-serif:size=10";
 
-int textWidth(XFontStruct* font, const std::string& s) {
-    return XTextWidth(font, s.data(), static_cast<int>(s.size()));
-}
-
-// Breaks `text` into lines no wider than `maxWidth`, at spaces or slashes where it can, so that a
-// long path stays readable instead of running off the box.
-std::vector<std::string> wrapText(XFontStruct* font, const std::string& text, int maxWidth) {
-    std::vector<std::string> lines;
-    std::string rest = text;
-    while (!rest.empty()) {
-        size_t fit = rest.size();
-        while (fit > 1 && textWidth(font, rest.substr(0, fit)) > maxWidth) --fit;
-        if (fit < rest.size()) {
-            size_t breakAt = rest.find_last_of(" /", fit - 1);
-            if (breakAt != std::string::npos && breakAt > 0) fit = breakAt + 1;
-        }
-        lines.push_back(rest.substr(0, fit));
-        rest.erase(0, fit);
-    }
-    return lines;
-}
-
-struct BoxLayout {
-    std::vector<std::string> lines;
-    int width = 0;
-    int height = 0;
-    int lineHeight = 0;
-    int buttonX = 0;
-    int buttonY = 0;
+// The fonts that fontconfig offers for FONT, best first, each opened once a character needs it:
+// a character is drawn in the first that has it, so that a name in any script shows as written.
+struct BoxFonts {
+    Display* display = nullptr;
+    FcPattern* pattern = nullptr;
+    FcFontSet* candidates = nullptr;
+    std::vector<XftFont*> opened;       // one for each candidate, null until needed
+    std::map<char32_t, XftFont*> used;  // the font of each character met so far
 };
 
-BoxLayout layOut(XFontStruct* font, const char* text, const std::string& detail) {
-    BoxLayout box;
-    box.lines.push_back(text);
-    if (!detail.empty()) {
-        for (const std::string& line : wrapText(font, detail, MAX_TEXT_WIDTH)) box.lines.push_back(line);
-    }
-    int widest = 0;
-    for (const std::string& line : box.lines) widest = std::max(widest, textWidth(font, line));
-    box.lineHeight = font->ascent + font->descent + LINE_GAP;
-    box.width = std::max(MIN_BOX_WIDTH, widest + 2 * MARGIN);
-    box.buttonX = (box.width - BUTTON_WIDTH) / 2;
-    box.buttonY = MARGIN + static_cast<int>(box.lines.size()) * box.lineHeight + MARGIN;
-    box.height = box.buttonY + BUTTON_HEIGHT + MARGIN;
-    return box;
+bool openFonts(BoxFonts& fonts, Display* display, int screen) {
+    fonts.display = display;
+    fonts.pattern = FcNameParse(reinterpret_cast<const FcChar8*>(FONT));
+    if (!fonts.pattern) return false;
+    FcConfigSubstitute(nullptr, fonts.pattern, FcMatchPattern);
+    XftDefaultSubstitute(display, screen, fonts.pattern);
+    FcResult result;
+    fonts.candidates = FcFontSort(nullptr, fonts.pattern, FcTrue, nullptr, &result);
+    if (!fonts.candidates || fonts.candidates->nfont == 0) return false;
+    fonts.opened.assign(static_cast<size_t>(fonts.candidates->nfont), nullptr);
+    return true;
 }
 
-void drawBox(Display* display, Window window, GC gc, XFontStruct* font, const BoxLayout& box) {
-    int screen = DefaultScreen(display);
+XftFont* openCandidate(BoxFonts& fonts, size_t index) {
+    if (!fonts.opened[index]) {
+        FcPattern* prepared = FcFontRenderPrepare(nullptr, fonts.pattern, fonts.candidates->fonts[index]);
+        if (!prepared) return nullptr;
+        fonts.opened[index] = XftFontOpenPattern(fonts.display, prepared);  // owns `prepared` when it opens
+        if (!fonts.opened[index]) FcPatternDestroy(prepared);
+    }
+    return fonts.opened[index];
+}
+
+// The first font that has `c`; where none has it, the best font, which draws its sign for a
+// missing character. Null when no font opens at all.
+XftFont* fontFor(BoxFonts& fonts, char32_t c) {
+    auto known = fonts.used.find(c);
+    if (known != fonts.used.end()) return known->second;
+    XftFont* chosen = nullptr;
+    for (size_t i = 0; i < fonts.opened.size() && !chosen; ++i) {
+        FcCharSet* charset = nullptr;
+        if (FcPatternGetCharSet(fonts.candidates->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch &&
+            FcCharSetHasChar(charset, c)) {
+            chosen = openCandidate(fonts, i);
+        }
+    }
+    for (size_t i = 0; i < fonts.opened.size() && !chosen; ++i) chosen = openCandidate(fonts, i);
+    fonts.used[c] = chosen;
+    return chosen;
+}
+
+int advance(BoxFonts& fonts, char32_t c) {
+    XftFont* font = fontFor(fonts, c);
+    if (!font) return 0;
+    const FcChar32 character = c;
+    XGlyphInfo glyph;
+    XftTextExtents32(fonts.display, font, &character, 1, &glyph);
+    return glyph.xOff;
+}
+
+// The font's measures for `texts`: the ascent and descent are the largest of the fonts they need.
+// Null ascent and descent when no font opens.
+BoxFont measuresFor(BoxFonts& fonts, const std::vector<const std::u32string*>& texts) {
+    BoxFont measures = {[&fonts](char32_t c) { return advance(fonts, c); }, 0, 0};
+    for (const std::u32string* text : texts) {
+        for (char32_t c : *text) {
+            if (XftFont* font = fontFor(fonts, c)) {
+                measures.ascent = std::max(measures.ascent, font->ascent);
+                measures.descent = std::max(measures.descent, font->descent);
+            }
+        }
+    }
+    return measures;
+}
+
+// Draws `text` from (x, baseline), each character in its font.
+void drawText(XftDraw* draw, const XftColor& colour, BoxFonts& fonts, const BoxFont& measures,
+              const std::u32string& text, int x, int baseline) {
+    std::vector<XftCharFontSpec> glyphs;
+    for (char32_t c : text) {
+        XftFont* font = fontFor(fonts, c);
+        if (!font) continue;
+        glyphs.push_back({font, c, static_cast<short>(x), static_cast<short>(baseline)});
+        x += measures.advance(c);
+    }
+    XftDrawCharFontSpec(draw, &colour, glyphs.data(), static_cast<int>(glyphs.size()));
+}
+
+// What drawing the box needs.
+struct BoxPainter {
+    GC gc;
+    XftDraw* draw;
+    XftColor black;
+    BoxFonts* fonts;
+    BoxFont measures;
+};
+
+void drawBox(Display* display, Window window, const BoxPainter& painter, const BoxLayout& box) {
     XClearWindow(display, window);
-    XSetForeground(display, gc, BlackPixel(display, screen));
-    int y = MARGIN + font->ascent;
-    for (const std::string& line : box.lines) {
-        XDrawString(display, window, gc, MARGIN, y, line.data(), static_cast<int>(line.size()));
-        y += box.lineHeight;
+    XSetForeground(display, painter.gc, BlackPixel(display, DefaultScreen(display)));
+    int baseline = BOX_MARGIN + painter.measures.ascent;
+    for (const std::u32string& line : box.lines) {
+        drawText(painter.draw, painter.black, *painter.fonts, painter.measures, line, BOX_MARGIN, baseline);
+        baseline += box.lineHeight;
     }
-    XDrawRectangle(display, window, gc, box.buttonX, box.buttonY, BUTTON_WIDTH, BUTTON_HEIGHT);
-    int labelX = box.buttonX + (BUTTON_WIDTH - textWidth(font, BUTTON_LABEL)) / 2;
-    int labelY = box.buttonY + (BUTTON_HEIGHT + font->ascent - font->descent) / 2;
-    XDrawString(display, window, gc, labelX, labelY, BUTTON_LABEL, 2);
+    XDrawRectangle(display, window, painter.gc, box.buttonX, box.buttonY, OK_BUTTON_WIDTH, OK_BUTTON_HEIGHT);
+    const int labelX = box.buttonX + (OK_BUTTON_WIDTH - textWidth(BUTTON_LABEL, painter.measures)) / 2;
+    const int labelY = box.buttonY + (OK_BUTTON_HEIGHT + painter.measures.ascent - painter.measures.descent) / 2;
+    drawText(painter.draw, painter.black, *painter.fonts, painter.measures, BUTTON_LABEL, labelX, labelY);
     XFlush(display);
-}
-
-bool insideButton(const BoxLayout& box, int x, int y) {
-    return x >= box.buttonX && x <= box.buttonX + BUTTON_WIDTH && y >= box.buttonY && y <= box.buttonY + BUTTON_HEIGHT;
 }
 
 void setWindowProperties(Display* display, Window window, const BoxLayout& box) {
@@ -121,41 +167,49 @@ void setWindowProperties(Display* display, Window window, const BoxLayout& box) 
                     reinterpret_cast<unsigned char*>(&modalState), 1);
 }
 
-// Runs the box until the user dismisses it.
-void runBox(Display* display, const char* text, const std::string& detail) {
-    int screen = DefaultScreen(display);
-    XFontStruct* font = XLoadQueryFont(display, "fixed");
-    bool loadedFont = font != nullptr;
-    if (!font) font = XQueryFont(display, XGContextFromGC(DefaultGC(display, screen)));
-    if (!font) return;
+// Shows the box and waits until the user dismisses it.
+void runBox(Display* display, BoxFonts& fonts, const char* text, const std::string& detail) {
+    const int screen = DefaultScreen(display);
+    const std::u32string message = decodeUtf8(text);
+    const std::u32string why = decodeUtf8(detail);
+    const std::u32string ellipsis(1, ELLIPSIS);
+    BoxPainter painter;
+    painter.fonts = &fonts;
+    painter.measures = measuresFor(fonts, {&message, &why, &ellipsis, &BUTTON_LABEL});
+    if (painter.measures.ascent == 0) return;  // no font opens: standard error has said it all
+    const BoxLayout box =
+        layOutBox(message, why, painter.measures, DisplayWidth(display, screen), DisplayHeight(display, screen));
 
-    BoxLayout box = layOut(font, text, detail);
-    int x = std::max(0, (DisplayWidth(display, screen) - box.width) / 2);
-    int y = std::max(0, (DisplayHeight(display, screen) - box.height) / 2);
-    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), x, y, static_cast<unsigned>(box.width),
-                                        static_cast<unsigned>(box.height), 1, BlackPixel(display, screen),
-                                        WhitePixel(display, screen));
+    Window window = XCreateSimpleWindow(display, RootWindow(display, screen), box.x, box.y,
+                                        static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), BOX_BORDER,
+                                        BlackPixel(display, screen), WhitePixel(display, screen));
     setWindowProperties(display, window, box);
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &deleteWindow, 1);
     XSelectInput(display, window,
                  ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
 
-    GC gc = XCreateGC(display, window, 0, nullptr);
-    if (loadedFont) XSetFont(display, gc, font->fid);
+    Visual* visual = DefaultVisual(display, screen);
+    Colormap colormap = DefaultColormap(display, screen);
+    painter.gc = XCreateGC(display, window, 0, nullptr);
+    painter.draw = XftDrawCreate(display, window, visual, colormap);
+    const XRenderColor black = {0, 0, 0, 0xFFFF};
+    const bool drawable = painter.draw && XftColorAllocValue(display, visual, colormap, &black, &painter.black);
     XMapRaised(display, window);
 
     bool pressedOnButton = false;
+    bool windowGone = false;
     for (bool done = false; !done;) {
         XEvent event;
         XNextEvent(display, &event);
+        if (event.xany.window != window) continue;  // left over from an earlier box
         switch (event.type) {
         case MapNotify:
             // Keys should reach the box even where no window manager hands out the focus.
             XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
             break;
         case Expose:
-            if (event.xexpose.count == 0) drawBox(display, window, gc, font, box);
+            if (event.xexpose.count == 0 && drawable) drawBox(display, window, painter, box);
             break;
         case KeyPress: {
             KeySym key = XLookupKeysym(&event.xkey, 0);
@@ -163,28 +217,26 @@ void runBox(Display* display, const char* text, const std::string& detail) {
             break;
         }
         case ButtonPress:
-            pressedOnButton = event.xbutton.button == Button1 && insideButton(box, event.xbutton.x, event.xbutton.y);
+            pressedOnButton = event.xbutton.button == Button1 && insideOkButton(box, event.xbutton.x, event.xbutton.y);
             break;
         case ButtonRelease:
-            done = pressedOnButton && insideButton(box, event.xbutton.x, event.xbutton.y);
+            done = pressedOnButton && insideOkButton(box, event.xbutton.x, event.xbutton.y);
             pressedOnButton = false;
             break;
         case ClientMessage:
             done = static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow;
             break;
         case DestroyNotify:
-            return;  // someone else removed the box; the display is torn down by the caller
+            done = windowGone = true;  // someone else removed the box
+            break;
         default:
             break;
         }
     }
-    XFreeGC(display, gc);
-    if (loadedFont) {
-        XFreeFont(display, font);
-    } else {
-        XFreeFontInfo(nullptr, font, 0);
-    }
-    XDestroyWindow(display, window);
+    if (drawable) XftColorFree(display, visual, colormap, &painter.black);
+    if (painter.draw) XftDrawDestroy(painter.draw);
+    XFreeGC(display, painter.gc);
+    if (!windowGone) XDestroyWindow(display, window);
     XSync(display, False);
 }
 
@@ -198,8 +250,12 @@ void showError(const char* text, const std::string& detail) {
     }
     std::fflush(stderr);
 
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return;
-    runBox(display, text, detail);
-    XCloseDisplay(display);
+    // One connection and one set of fonts for every box, kept until the program ends: closing a
+    // connection that Xft has drawn on leaves libXrender holding a record of it (Xft frees its
+    // glyphs as the connection closes, after libXrender has let go of it), and a later connection
+    // at the same address would be sent requests from that stale record.
+    static Display* const display = XOpenDisplay(nullptr);
+    static BoxFonts fonts;
+    static const bool fontsOpen = display && openFonts(fonts, display, DefaultScreen(display));
+    if (fontsOpen) runBox(display, fonts, text, detail);
 }

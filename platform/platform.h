@@ -1,8 +1,14 @@
-// Telling the user about a failure, which differs from one system to another (as do the files, in
-// platform/files.h).
+// The services that differ from one system to another: the standard streams at start and telling
+// the user about a failure; platform/files.h holds the files.
 #pragma once
 
 #include <string>
+
+// Makes sure that descriptors 0, 1 and 2 are open, opening /dev/null on each that is closed (a
+// parent may start the program so), so that nothing written to standard output or error lands in a
+// file or a connection that the program opens later. Called before anything else. Returns false,
+// having said why on standard error where it can, when /dev/null cannot be opened.
+bool openStandardStreams();
 
 // Tells the user that start-up failed. `text` is the message as the user knows it
 // ("Can't Find Bitmap"); `detail`, when not empty, says what was tried and why it failed.

@@ -82,8 +82,19 @@ const GLfloat FAR_PLANE = 100.0f;
 const GLfloat X_STEP = 2.0f;
 const GLfloat Y_STEP = 3.0f;
 
-float xAngle = 0.0f;  // degrees about X; only grows
-float yAngle = 0.0f;  // degrees about Y; only grows
+// An angle that reaches two whole turns goes back by one. Left to grow, a float would lose first
+// the exactness of the steps and then the steps themselves (at 2^24 degrees an added 2 is lost);
+// kept below 720, every step is exact for ever and glRotatef always gets a small angle.
+const GLfloat WHOLE_TURN = 360.0f;
+const GLfloat ANGLE_LIMIT = 2 * WHOLE_TURN;
+
+float xAngle = 0.0f;  // degrees about X, below ANGLE_LIMIT
+float yAngle = 0.0f;  // degrees about Y, below ANGLE_LIMIT
+
+float turned(float angle, float step) {
+    const float next = angle + step;
+    return next >= ANGLE_LIMIT ? next - WHOLE_TURN : next;
+}
 
 // What initScene does once the textures are made, or the message when they could not be.
 bool setUpScene(bool texturesLoaded) {
@@ -130,8 +141,16 @@ void renderFrame() {
 }
 
 void advanceRotation() {
-    xAngle += X_STEP;
-    yAngle += Y_STEP;
+    xAngle = turned(xAngle, X_STEP);
+    yAngle = turned(yAngle, Y_STEP);
+}
+
+void toggleLighting() {
+    if (glIsEnabled(GL_LIGHTING)) {
+        glDisable(GL_LIGHTING);
+    } else {
+        glEnable(GL_LIGHTING);
+    }
 }
 
 void reshapeScene(int width, int height) {

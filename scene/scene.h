@@ -18,7 +18,12 @@ void reshapeScene(int width, int height);
 
 // The same work without the toolkit, for any current OpenGL ES 1.1 context.
 void renderFrame();
+// Turns the cube 2 degrees about X and 3 about Y; an angle that reaches 720 goes back one whole
+// turn, so that the steps stay exact however long the program runs. Makes no GL call.
 void advanceRotation();
+
+// Switches lighting off if it is on, on if it is off; the change shows in the next frame.
+void toggleLighting();
 
 // The rotation angles in degrees.
 float xRotation();

@@ -1,5 +1,6 @@
 // The texture set and the scene on a genuine OpenGL ES 1.1 context (EGL, no display), read back
 // through GL itself.
+#include "app/commands.h"
 #include "scene/matrix.h"
 #include "scene/scene.h"
 #include "textures/texture_set.h"
@@ -230,6 +231,42 @@ TEST(TextureSet, FirstObjectIsBoundAtStart) {
     // Holds when this test runs in a program of its own, as ctest runs it.
     if (currentFilter() != 0) GTEST_SKIP() << "filter already stepped in this program";
     EXPECT_EQ(boundTexture(), GLint(textureName(0)));
+}
+
+TEST(Commands, MenuChoicesStepTheFilterAndSwitchLighting) {
+    ensureScene();
+    glEnable(GL_LIGHTING);
+    const int start = currentFilter();
+    struct Row {
+        int value;
+        int filterSteps;  // since the start of the table
+        bool lit;
+    };
+    // One after the other, each from the state the row before left.
+    // clang-format off
+    const Row rows[] = {
+        // value                 filter steps  lit
+        {MENU_CHANGE_FILTER,     1,            true},
+        {MENU_CHANGE_FILTER,     2,            true},
+        {MENU_CHANGE_FILTER,     3,            true},
+        {MENU_CHANGE_FILTER,     4,            true},   // back to the first
+        {MENU_TOGGLE_LIGHTING,   4,            false},
+        {0,                      4,            false},  // values no entry carries change nothing
+        {4,                      4,            false},
+        {MENU_TOGGLE_LIGHTING,   4,            true},
+        {-1,                     4,            true},
+        {MENU_CHANGE_FILTER,     5,            true},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        onMenuChoice(row.value);
+        const size_t expected = (start + row.filterSteps) % TEXTURE_COUNT;
+        EXPECT_EQ(boundTexture(), GLint(textureName(expected)))
+            << "value " << row.value << ", " << row.filterSteps << " steps";
+        EXPECT_EQ(bool(glIsEnabled(GL_LIGHTING)), row.lit)
+            << "value " << row.value << ", " << row.filterSteps << " steps";
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST(Scene, InitLeavesTheFixedFunctionState) {

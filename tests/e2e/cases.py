@@ -1,6 +1,7 @@
 """The real program in a real window, used the way a person uses it.
 
-    cases.py CASE --program PATH --close-window PATH --count-swaps PATH --max-texture-size PATH --out DIR
+    cases.py CASE --program PATH --close-window PATH --count-swaps PATH --record-texture-binds PATH
+             --max-texture-size PATH --out DIR
 
 runs one case against the executable at PATH on the X display in $DISPLAY (a private Xvfb, from
 tests/support/with_xvfb). CASE is one of the names in CASES below.
@@ -20,6 +21,8 @@ import desktop
 from desktop import fail
 
 TITLE = "Corvalune"
+
+GL_TEXTURE_2D = 0x0DE1
 
 # Menu entries, top to bottom.
 CHANGE_FILTER, TOGGLE_LIGHTING, QUIT = range(3)
@@ -188,12 +191,33 @@ def expect_lit(window, when):
 
 
 def change_filter_four_times():
-    program, window = start_and_wait_for_drawing()
+    record = os.path.join(_args.out, "texture-binds.txt")
+    preload = " ".join(filter(None, (_args.record_texture_binds, os.environ.get("LD_PRELOAD"))))
+    program, window = start_and_wait_for_drawing(dict(os.environ, LD_PRELOAD=preload, RECORD_TEXTURE_BINDS=record))
+    # At start each of the four objects is bound to be made, then the first to draw with.
+    binds = texture_binds(record)
+    objects = binds[:4]
+    if len(binds) != 5 or len(set(objects)) != 4 or binds[4] != objects[0]:
+        fail(f"at start the program bound the textures {binds}, not four objects and then the first")
     for n in range(1, 5):
         desktop.choose_entry(window, CHANGE_FILTER)
+        binds = desktop.wait_for(f'a bind after "Change Filter" chosen {n} times',
+                                 lambda: texture_binds(record, at_least=5 + n))
+        if binds[4 + n:] != [objects[n % 4]]:
+            fail(f'"Change Filter" chosen {n} times bound {binds[4 + n:]}, not object {n % 4} ({objects[n % 4]})')
         expect_drawing(program, window, f'"Change Filter" chosen {n} times')
     pointer_into(window)
     press_up(program)
+
+
+def texture_binds(record, at_least=0):
+    """The names of the texture objects that the program has bound to GL_TEXTURE_2D, in turn; None
+    while there are fewer than `at_least`."""
+    with open(record) as f:
+        calls = [line.split() for line in f]
+    if any(target != str(GL_TEXTURE_2D) for target, _ in calls):
+        fail(f"the program bound a texture to another target than GL_TEXTURE_2D: {calls}")
+    return [int(name) for _, name in calls] if len(calls) >= at_least else None
 
 
 # 6
@@ -271,7 +295,7 @@ def out_of_memory(directory):
     room for half its pixels."""
     # What the program holds once it has read its bitmap, and a little more: while it shows the
     # box about a missing one.
-    program = desktop.start_program(os.path.join(directory, "corvalune"), name="without-bitmap")
+    program = start_copy_in(directory, name="without-bitmap")
     desktop.wait_for_window("Error", program)
     held = desktop.address_space(program)
     program.kill()
@@ -324,24 +348,39 @@ STARTUP_FAILURES = {
 }
 
 
-def startup_failure(prepare, message):
+# Started with one of the standard streams closed, and no bitmap.
+STDIN, STDOUT, STDERR = range(3)
+CLOSED_STREAMS = {"stdin": STDIN, "stdout": STDOUT, "stderr": STDERR}
+
+
+def start_copy_in(directory, closed=None, name="program", env=None, preexec_fn=None):
+    """Starts a copy of the program in `directory`, with descriptor `closed` closed if given; the
+    rest as desktop.start_program."""
+    program_copy = os.path.join(directory, "corvalune")
+    shutil.copy2(_args.program, program_copy)
+    return desktop.start_program(program_copy, name=name, env=env, closed=closed, preexec_fn=preexec_fn)
+
+
+def startup_failure(prepare, message, closed=None):
+    """Starts a copy of the program with what `prepare` puts beside it, and with descriptor `closed`
+    closed if given: the box for `message`, then the one for "Error loading textures", then status 1."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
-        program_copy = os.path.join(directory, "corvalune")
-        shutil.copy2(_args.program, program_copy)
         expected = prepare(directory) or {}
-        program = desktop.start_program(program_copy, env=expected.get("env"),
-                                        preexec_fn=expected.get("preexec_fn"))
-        dismiss_error_box(program, message, 0)
+        program = start_copy_in(directory, closed, env=expected.get("env"), preexec_fn=expected.get("preexec_fn"))
+        # Without standard error, the boxes can be told apart only by how they look.
+        readable = closed != STDERR
+        first = dismiss_error_box(program, message if readable else None, 0, closed)
         detail = expected.get("detail")
         if detail and detail not in desktop.program_stderr().splitlines()[0]:
             fail(f"the first message does not say {detail!r}")
         # Once the reader has given up, it holds nothing in the program's directory open.
-        dismiss_error_box(program, "Error loading textures", 1,
+        dismiss_error_box(program, "Error loading textures" if readable else None, 1, closed,
+                          previous=None if readable else first,
                           while_shown=lambda: expect_nothing_open(program, directory))
         expect_status(program, "both error boxes", 1)
         lines = desktop.program_stderr().splitlines()
-        if len(lines) != 2:
+        if readable and len(lines) != 2:
             fail(f"standard error holds {len(lines)} lines, not the two messages")
     finally:
         shutil.rmtree(directory)
@@ -354,38 +393,52 @@ def expect_nothing_open(program, directory):
         fail(f"the program still has {inside} open")
 
 
-def dismiss_error_box(program, message, line_number, while_shown=None):
+def dismiss_error_box(program, message, line_number, closed=None, previous=None, while_shown=None):
     """Waits for `message` as line `line_number` of standard error and for its box, checks the box,
-    calls `while_shown`, presses Return and waits for the box to go."""
+    calls `while_shown`, presses Return and waits for the box to go; returns the box's geometry.
+    With `message` None, standard error is not read, and a box of the size of `previous` is taken
+    for that one still. With `closed`, checks that the program holds that descriptor open on
+    /dev/null."""
+    what = repr(message) if message else f"box {line_number + 1}"
     # Each message reaches standard error just before its box opens, so once the second is there
     # the first box has gone, even if the second reuses its window id.
     def written():
         lines = desktop.program_stderr().splitlines()
         return len(lines) > line_number and lines[line_number].startswith(f"Error: {message}")
-    desktop.wait_for(f"{message!r} on standard error", written)
-    box = desktop.wait_for_window("Error", program)
+    if message:
+        desktop.wait_for(f"{what} on standard error", written)
+    box = desktop.wait_for_window("Error", program, unlike=previous)
     if desktop.find_windows(desktop.MENU_TITLE):
-        fail(f"a menu exists while the box for {message!r} is shown")
-    desktop.wait_for(f"the text in the box for {message!r}", lambda: shows_text(desktop.screenshot(box, message)))
+        fail(f"a menu exists while the box for {what} is shown")
+    desktop.wait_for(f"the text in the box for {what}", lambda: text_shown(box, what))
+    if closed is not None:
+        held = os.readlink(f"/proc/{program.pid}/fd/{closed}")
+        if held != os.devnull:
+            fail(f"started with descriptor {closed} closed, the program holds {held} on it, not {os.devnull}")
+    shown = desktop.geometry(box)
     # Keys come from the keyboard, through the focus that the box takes itself.
-    desktop.wait_for(f"the box for {message!r} to take the keyboard focus", lambda: desktop.focused_window() == box)
+    desktop.wait_for(f"the box for {what} to take the keyboard focus", lambda: desktop.focused_window() == box)
     if while_shown:
         while_shown()
     desktop.press_key("Return")
-    # Gone, or followed by the next message (which may reuse the window id) or by the end.
-    desktop.wait_for(f"the box for {message!r} to close",
-                     lambda: not box_shown(box) or len(desktop.program_stderr().splitlines()) > line_number + 1
+    # Gone, or followed by the next message or box (which may reuse the window id) or by the end.
+    desktop.wait_for(f"the box for {what} to close",
+                     lambda: not same_box(box, shown) or len(desktop.program_stderr().splitlines()) > line_number + 1
                      or program.poll() is not None)
+    return shown
 
 
-def shows_text(image):
-    colours = set(image.rgb[i:i + 3] for i in range(0, len(image.rgb), 3))
-    return b"\0\0\0" in colours and b"\xff\xff\xff" in colours
-
-
-def box_shown(box):
+def same_box(box, shown):
+    """Whether `box` is still shown with the size it had."""
     g = desktop.geometry(box)
-    return g is not None and g.viewable
+    return g is not None and g.viewable and g[2:4] == shown[2:4]
+
+
+def text_shown(box, label):
+    """A screenshot of `box` once it shows black on white, as its text and button are drawn; None before."""
+    image = desktop.screenshot(box, label)
+    colours = set(image.rgb[i:i + 3] for i in range(0, len(image.rgb), 3))
+    return image if b"\0\0\0" in colours and b"\xff\xff\xff" in colours else None
 
 
 # 9
@@ -481,6 +534,76 @@ def hidden_window_rests():
 
 # 11
 
+def error_box_fits_a_small_screen():
+    """A path of 3,000 bytes, in part UTF-8, on a 640 x 480 screen (XVFB_SCREEN): the box lies on the
+    screen, its OK button closes it, and standard error holds the path's bytes as they are."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        path = directory
+        while len(os.fsencode(path)) < 3000:
+            path = os.path.join(path, "über-café-日本語-" + "d" * 180)
+        os.makedirs(path)
+        program = start_copy_in(path)
+        box = desktop.wait_for_window("Error", program)
+        desktop.wait_for("the text in the box", lambda: text_shown(box, "long path"))
+        g = desktop.geometry(box)
+        screen_width, screen_height = desktop.screen_size()
+        if (g.x - g.border < 0 or g.y - g.border < 0 or g.x + g.width + g.border > screen_width
+                or g.y + g.height + g.border > screen_height):
+            fail(f"the box, {g.width} x {g.height} at {g.x},{g.y}, runs off the {screen_width} x {screen_height} screen")
+        button_x, button_bottom = desktop.wait_for("the box's OK button", lambda: ok_button(box))
+        desktop.move_pointer(g.x + button_x, g.y + button_bottom - 4)
+        desktop.press_button()
+        desktop.release_button()
+        dismiss_error_box(program, "Error loading textures", 1)
+        expect_status(program, "both error boxes", 1)
+        first = desktop.program_stderr(raw=True).splitlines()[0]
+        if not first.startswith(b"Error: Can't Find Bitmap") or os.fsencode(path + "/zeus.bmp") not in first:
+            fail(f"standard error's first line is {first!r}, not the message with the path's bytes")
+    finally:
+        shutil.rmtree(directory)
+
+
+def error_box_draws_utf8_as_characters():
+    """A directory named in UTF-8 is drawn as the characters it means: the box for "üé" is as wide as
+    for "ue" (the font gives the letters the same width), where two bytes drawn as two characters
+    each would make it wider."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        sizes = []
+        for name in ("ue" * 6, "üé" * 6):
+            os.mkdir(os.path.join(directory, name))
+            program = start_copy_in(os.path.join(directory, name))
+            sizes.append(dismiss_error_box(program, "Can't Find Bitmap", 0)[2:4])
+            dismiss_error_box(program, "Error loading textures", 1)
+            expect_status(program, f"both error boxes for {name}", 1)
+        if sizes[0] != sizes[1]:
+            fail(f"the box for a directory named {'ue' * 6} is {sizes[0]}, for {'üé' * 6} {sizes[1]}")
+    finally:
+        shutil.rmtree(directory)
+
+
+# The OK button's lower edge is a black line at least this long, lower in the box than anything else.
+MIN_BUTTON_WIDTH = 40
+
+
+def ok_button(box):
+    """The middle of the OK button's lower edge in `box`, once it is drawn; None before."""
+    image = desktop.screenshot(box, "the box")
+    rows = [image.rgb[y * image.width * 3:(y + 1) * image.width * 3] for y in range(image.height)]
+    black = [[row[i:i + 3] == b"\0\0\0" for i in range(0, len(row), 3)] for row in rows]
+    drawn = [y for y in range(image.height) if any(black[y])]
+    if not drawn:
+        return None
+    bottom = drawn[-1]
+    xs = [x for x in range(image.width) if black[bottom][x]]
+    if len(xs) < MIN_BUTTON_WIDTH or xs[-1] - xs[0] + 1 != len(xs):
+        return None
+    return (xs[0] + xs[-1]) // 2, bottom
+
+
+# 12
+
 
 def long_path_through_a_link():
     """The program installed as a package lays it out (lib/corvalune beside its bitmap, and a link
@@ -526,12 +649,16 @@ CASES = {
     "resize_keeps_cube_centred": resize_keeps_cube_centred,
     "no_display": no_display,
     "frame_pacing.hidden_window_rests": hidden_window_rests,
+    "error_box.fits_a_small_screen": error_box_fits_a_small_screen,
+    "error_box.draws_utf8_as_characters": error_box_draws_utf8_as_characters,
     "long_path_through_a_link": long_path_through_a_link,
 }
 for _name, (_prepare, _message) in STARTUP_FAILURES.items():
     CASES["startup_failure." + _name] = lambda p=_prepare, m=_message: startup_failure(p, m)
 for _name, _pacing in FRAME_PACING.items():
     CASES["frame_pacing." + _name] = lambda p=_pacing: frame_pacing(*p)
+for _name, _descriptor in CLOSED_STREAMS.items():
+    CASES["closed_stream." + _name] = lambda d=_descriptor: startup_failure(no_bitmap, "Can't Find Bitmap", d)
 
 
 def main():
@@ -541,6 +668,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--close-window", required=True)
     parser.add_argument("--count-swaps", required=True)
+    parser.add_argument("--record-texture-binds", required=True)
     parser.add_argument("--max-texture-size", required=True)
     parser.add_argument("--out", required=True)
     _args = parser.parse_args()

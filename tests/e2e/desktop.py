@@ -32,7 +32,8 @@ Image = collections.namedtuple("Image", "width height rgb x0 y0 label")
 Image.__doc__ = """A screenshot: `rgb` holds width * height pixels of three bytes, row by row; its
 first pixel is at (x0, y0) in the coordinates of the window it was taken of."""
 
-Geometry = collections.namedtuple("Geometry", "x y width height viewable")
+Geometry = collections.namedtuple("Geometry", "x y width height viewable border")
+Geometry.__doc__ = """Where a window's inside lies on the screen; its border, `border` pixels wide, lies around it."""
 
 
 class Failure(Exception):
@@ -79,20 +80,29 @@ def wait_for(what, condition, timeout=TIMEOUT):
 # The program.
 
 
-def start_program(path, name="program", env=None, preexec_fn=None):
-    """Starts `path` with its standard error in `name`.stderr in the output directory; `preexec_fn`
-    runs in the new process before the program does."""
-    step(f"starting {path}")
+def start_program(path, name="program", env=None, closed=None, preexec_fn=None):
+    """Starts `path` with its standard error in `name`.stderr in the output directory; with
+    `closed` (0, 1 or 2), that descriptor is closed when the program starts, as some parents leave it.
+    `preexec_fn` runs in the new process before the program does."""
+    step(f"starting {path}" + (f" with descriptor {closed} closed" if closed is not None else ""))
+
+    def prepare():
+        if preexec_fn:
+            preexec_fn()
+        if closed is not None:
+            os.close(closed)
     with open(os.path.join(_out_dir, name + ".stderr"), "wb") as stderr:
         process = subprocess.Popen([path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=stderr, env=env, preexec_fn=preexec_fn)
+                                   stderr=stderr, env=env, preexec_fn=prepare)
     _programs.append((name, process))
     return process
 
 
-def program_stderr(name="program"):
-    with open(os.path.join(_out_dir, name + ".stderr"), encoding="utf-8", errors="replace") as f:
-        return f.read()
+def program_stderr(name="program", raw=False):
+    """What the program has written to standard error: text, or with `raw` the bytes themselves."""
+    with open(os.path.join(_out_dir, name + ".stderr"), "rb") as f:
+        written = f.read()
+    return written if raw else written.decode("utf-8", errors="replace")
 
 
 def wait_for_exit(process, why, timeout=TIMEOUT):
@@ -156,18 +166,21 @@ def geometry(window):
     for line in done.stdout.splitlines():
         key, _, value = line.strip().partition(":")
         fields[key] = value.strip()
-    return Geometry(int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
-                    int(fields["Width"]), int(fields["Height"]), fields["Map State"] == "IsViewable")
+    # xwininfo's corner is the border's; the size is the inside's.
+    border = int(fields["Border width"])
+    return Geometry(int(fields["Absolute upper-left X"]) + border, int(fields["Absolute upper-left Y"]) + border,
+                    int(fields["Width"]), int(fields["Height"]), fields["Map State"] == "IsViewable", border)
 
 
-def wait_for_window(title, process):
-    """Waits until a window titled `title` is shown, and returns its id. Fails early if the program ends."""
+def wait_for_window(title, process, unlike=None):
+    """Waits until a window titled `title` is shown, and returns its id; with `unlike`, a geometry,
+    only a window of another size counts. Fails early if the program ends."""
     def shown():
         if process.poll() is not None:
             fail(f"ended with status {process.returncode} before a window titled {title!r} was shown")
         for window in find_windows(title):
             g = geometry(window)
-            if g and g.viewable:
+            if g and g.viewable and not (unlike and g[2:4] == unlike[2:4]):
                 return window
         return None
     return wait_for(f"a window titled {title!r}", shown)
