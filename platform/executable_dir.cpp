@@ -1,30 +1,92 @@
-// Finds the running executable's directory through /proc/self/exe, whatever its length.
-#include "platform/platform.h"
+// Finds the running executable's directory through /proc/self/exe, or, where its path is longer
+// than the kernel will name, from the name the program was started by, resolved one short lookup at
+// a time.
+#include "platform/files.h"
+
+#include "platform/open_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/auxv.h>
 #include <unistd.h>
-#include <vector>
 
-bool executableDirectory(std::string& dir, std::string& why) {
-    // readlink does not say how long the target is, so grow until the answer fits with room left.
-    std::vector<char> buffer(256);
-    for (;;) {
-        ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) {
-            why = std::string("/proc/self/exe: ") + std::strerror(errno);
-            return false;
-        }
-        if (static_cast<size_t>(length) < buffer.size()) {
-            std::string path(buffer.data(), static_cast<size_t>(length));
-            size_t slash = path.rfind('/');
-            if (slash == std::string::npos) {
-                why = "/proc/self/exe: not an absolute path: " + path;
-                return false;
-            }
-            dir = path.substr(0, slash + 1);
-            return true;
-        }
-        buffer.resize(buffer.size() * 2);
+namespace {
+
+// The kernel's own limit on the links that one lookup follows.
+const int MOST_LINKS = 40;
+
+// The target of the link `name` in `at`; false with errno set (EINVAL: not a link) when there is none.
+bool readLinkAt(int at, const char* name, std::string& target) {
+    // Neither a link nor /proc/self/exe can hold a path as long as PATH_MAX.
+    char buffer[PATH_MAX];
+    const ssize_t length = readlinkat(at, name, buffer, sizeof buffer);
+    if (length < 0) return false;
+    if (static_cast<size_t>(length) == sizeof buffer) {
+        errno = ENAMETOOLONG;
+        return false;
     }
+    target.assign(buffer, static_cast<size_t>(length));
+    return true;
+}
+
+FileHandle openDirectory(int at, const std::string& path, std::string& why) {
+    FileHandle directory(new OpenFile{openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), 0});
+    if (directory->descriptor >= 0) return directory;
+    why = path + ": " + std::strerror(errno);
+    return nullptr;
+}
+
+// execve takes no name longer than PATH_MAX, so the name the program was started by is short,
+// relative to the directory it was started from, which the program has not left. Each step opens
+// the directory of a short name relative to the one before, and reads the executable's name there
+// as a link, until it is none.
+FileHandle openStartedDirectory(std::string& path, std::string& why) {
+    const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (!started) {
+        why = "/proc/self/exe: the path is too long, and the system does not say how the program was started";
+        return nullptr;
+    }
+    std::string name = started;
+    FileHandle directory;  // null: the working directory
+    path.clear();
+    for (int links = 0;; ++links) {
+        const size_t slash = name.rfind('/');
+        const std::string part = slash == std::string::npos ? "./" : name.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+        FileHandle next = openDirectory(directory ? directory->descriptor : AT_FDCWD, part, why);
+        if (!next) return nullptr;
+        directory = std::move(next);
+        path = name[0] == '/' ? part : path + part;
+        std::string target;
+        if (!readLinkAt(directory->descriptor, base.c_str(), target)) {
+            if (errno == EINVAL) return directory;
+            why = std::string(started) + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        if (links == MOST_LINKS) {
+            why = std::string(started) + ": " + std::strerror(ELOOP);
+            return nullptr;
+        }
+        name = target;
+    }
+}
+
+}  // namespace
+
+FileHandle openExecutableDirectory(std::string& path, std::string& why) {
+    std::string executable;
+    if (!readLinkAt(AT_FDCWD, "/proc/self/exe", executable)) {
+        if (errno == ENAMETOOLONG) return openStartedDirectory(path, why);
+        why = std::string("/proc/self/exe: ") + std::strerror(errno);
+        return nullptr;
+    }
+    const size_t slash = executable.rfind('/');
+    if (slash == std::string::npos) {
+        why = "/proc/self/exe: not an absolute path: " + executable;
+        return nullptr;
+    }
+    path = executable.substr(0, slash + 1);
+    return openDirectory(AT_FDCWD, path, why);
 }

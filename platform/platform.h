@@ -1,5 +1,5 @@
-// The services that differ from one system to another: the standard streams at start, telling the
-// user about a failure, and finding the directory the program was started from.
+// The services that differ from one system to another: the standard streams at start and telling
+// the user about a failure; platform/files.h holds the files.
 #pragma once
 
 #include <string>
@@ -16,7 +16,3 @@ bool openStandardStreams();
 // titled "Error" with the text, the detail beneath it and an OK button, owned by no window, and
 // returns only when the user presses OK, Return or Escape, or closes the box.
 void showError(const char* text, const std::string& detail = std::string());
-
-// The directory that holds the running executable, links resolved, with a trailing '/'.
-// Returns false and says why in `why` when the system cannot tell.
-bool executableDirectory(std::string& dir, std::string& why);

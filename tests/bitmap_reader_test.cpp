@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -16,6 +21,18 @@ namespace {
 RgbImage readThroughFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     recordedErrors().clear();
     return loadBitmapFile(writeScratchFile(name, bytes));
+}
+
+// A Unix socket's name in the file system at `path` (it stays when the socket is closed).
+void makeSocketFile(const std::string& path) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    const int socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(socketFd, 0);
+    EXPECT_EQ(bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(socketFd);
 }
 
 uint32_t pixelOf(const RgbImage& image, uint32_t x, uint32_t y) {
@@ -129,16 +146,31 @@ TEST(BitmapReader, IgnoresTheImageSizeInTheHeader) {
 }
 
 TEST(BitmapReader, CannotFindWhatIsNotAFile) {
-    recordedErrors().clear();
-    std::string missing = scratchDirectory() + "/no-such.bmp";
-    EXPECT_FALSE(loadBitmapFile(missing).pixels);
-    std::string directory = scratchDirectory() + "/a-directory.bmp";
-    std::filesystem::create_directory(directory);
-    EXPECT_FALSE(loadBitmapFile(directory).pixels);
-
-    ASSERT_EQ(recordedTexts(), (std::vector<std::string>{"Can't Find Bitmap", "Can't Find Bitmap"}));
-    EXPECT_EQ(recordedErrors()[0].detail, missing + ": No such file or directory");
-    EXPECT_EQ(recordedErrors()[1].detail, directory + ": is a directory");
+    const std::string dir = scratchDirectory();
+    struct Case {
+        std::string path;
+        std::function<void(const std::string&)> make;
+        const char* detail;  // after the path
+    };
+    const Case cases[] = {
+        {dir + "/no-such.bmp", [](const std::string&) {}, ": No such file or directory"},
+        {dir + "/a-directory.bmp", [](const std::string& path) { std::filesystem::create_directory(path); },
+         ": is a directory"},
+        // Opening it for reading would wait for a writer for ever.
+        {dir + "/a-fifo.bmp", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         ": not a regular file"},
+        {dir + "/a-socket.bmp", [](const std::string& path) { makeSocketFile(path); }, ": not a regular file"},
+        {"/dev/null", [](const std::string&) {}, ": not a regular file"},
+    };
+    for (const Case& c : cases) {
+        c.make(c.path);
+        recordedErrors().clear();
+        const int filesBefore = openFileCount();
+        EXPECT_FALSE(loadBitmapFile(c.path).pixels) << c.path;
+        EXPECT_EQ(openFileCount(), filesBefore) << c.path << " left open";
+        ASSERT_EQ(recordedTexts(), std::vector<std::string>{"Can't Find Bitmap"}) << c.path;
+        EXPECT_EQ(recordedErrors()[0].detail, c.path + c.detail);
+    }
 }
 
 TEST(BitmapReader, LooksBesideTheExecutable) {

@@ -136,20 +136,41 @@ TEST(BitmapVariants, OneFieldChangedOrTheFileCut) {
 
         // Headers that are not read.
         {"no planes", "24-bit", set16(OFFSET_PLANES, 0), "a plane count of 0 (BMP has 1)"},
-        {"2-bit pixels", "4-bit", set16(OFFSET_BIT_COUNT, 2),
-         "a bit count of 2 is not supported (1, 4, 8, 16, 24 or 32 are)"},
-        {"the OS/2 header", "24-bit", set32(OFFSET_HEADER_SIZE, 12), "the 12-byte OS/2 header is not supported"},
-        {"the OS/2 2.x header", "24-bit, 124-byte header", set32(OFFSET_HEADER_SIZE, 64),
-         "the 64-byte OS/2 2.x header is not supported"},
+        {"3-bit pixels", "4-bit", set16(OFFSET_BIT_COUNT, 3),
+         "a bit count of 3 is not supported (1, 2, 4, 8, 16, 24 or 32 are)"},
+        {"64-bit pixels", "32-bit", set16(OFFSET_BIT_COUNT, 64),
+         "a bit count of 64 is not supported (1, 2, 4, 8, 16, 24 or 32 are)"},
         {"a header of 41 bytes", "24-bit", set32(OFFSET_HEADER_SIZE, 41),
-         "an information header of 41 bytes is not supported (40, 52, 56, 108 or 124 are)"},
+         "an information header of 41 bytes is not supported (Windows: 40, 52, 56, 108 or 124; OS/2: 12, or 16 "
+         "to 64 ending with a field)"},
+        {"a header of 68 bytes", "24-bit, 108-byte header", set32(OFFSET_HEADER_SIZE, 68),
+         "an information header of 68 bytes is not supported (Windows: 40, 52, 56, 108 or 124; OS/2: 12, or 16 "
+         "to 64 ending with a field)"},
         {"a 124-byte header cut", "24-bit, 124-byte header", cutTo(100),
          "the file ends after 100 of the 138 bytes of its headers"},
+        {"an OS/2 1.x header cut", "OS/2 1.x, 24-bit", cutTo(22),
+         "the file ends after 22 of the 26 bytes of its headers"},
+        {"an OS/2 2.x header cut", "OS/2 2.x, 24-bit", cutTo(70),
+         "the file ends after 70 of the 78 bytes of its headers"},
+        {"an OS/2 1.x width of 0", "OS/2 1.x, 24-bit", set16(OFFSET_WIDTH, 0), "a width of 0 pixels"},
         {"a height of -2^31", "24-bit", set32(OFFSET_HEIGHT, 0x80000000), "a height of -2,147,483,648 pixels"},
 
         // Compressions.
         {"JPEG", "24-bit", set32(OFFSET_COMPRESSION, BITMAP_JPEG), "JPEG compression (or OS/2 RLE24) is not supported"},
         {"PNG", "32-bit", set32(OFFSET_COMPRESSION, BITMAP_PNG), "PNG compression is not supported"},
+        {"JPEG without a bit count", "24-bit",
+         [](auto& f) { setU32(f, OFFSET_COMPRESSION, BITMAP_JPEG), setU16(f, OFFSET_BIT_COUNT, 0); },
+         "JPEG compression (or OS/2 RLE24) is not supported"},
+        {"PNG without a bit count", "24-bit",
+         [](auto& f) { setU32(f, OFFSET_COMPRESSION, BITMAP_PNG), setU16(f, OFFSET_BIT_COUNT, 0); },
+         "PNG compression is not supported"},
+        {"OS/2 Huffman 1D", "OS/2 2.x, 8-bit",
+         [](auto& f) { setU32(f, OFFSET_COMPRESSION, BITMAP_OS2_HUFFMAN_1D), setU16(f, OFFSET_BIT_COUNT, 1); },
+         "OS/2 Huffman 1D compression is not supported"},
+        {"OS/2 RLE24", "OS/2 2.x, 24-bit", set32(OFFSET_COMPRESSION, BITMAP_OS2_RLE24),
+         "OS/2 RLE24 compression is not supported"},
+        {"bit fields in an OS/2 2.x header", "OS/2 2.x, 24-bit", set32(OFFSET_COMPRESSION, BITMAP_ALPHABITFIELDS),
+         "compression 6 is not supported"},
         {"OS/2 Huffman", "1-bit", set32(OFFSET_COMPRESSION, BITMAP_BITFIELDS),
          "1-bit images with bit-field masks (or OS/2 Huffman coding) are not supported"},
         {"CMYK", "24-bit", set32(OFFSET_COMPRESSION, 11), "compression 11 is not supported"},
@@ -188,6 +209,21 @@ TEST(BitmapVariants, OneFieldChangedOrTheFileCut) {
          "colour index 4 lies outside the colour table of 4 entries"},
         {"an index past a table of one", "1-bit", set32(OFFSET_COLOURS_USED, 1),
          "colour index 1 lies outside the colour table of 1 entry"},
+        {"an OS/2 1.x table that stops where the pixels start", "OS/2 1.x, 8-bit",
+         [](auto& f) {
+             // The picture's 16 colours, of the 256 that 8 bits can index.
+             const uint32_t start = getU32(f, OFFSET_DATA_OFFSET);
+             f.erase(f.begin() + 26 + 16 * 3, f.begin() + start);
+             setU32(f, OFFSET_DATA_OFFSET, 26 + 16 * 3);
+         },
+         nullptr},
+        {"an index past an OS/2 1.x table cut short", "OS/2 1.x, 8-bit",
+         [](auto& f) {
+             const uint32_t start = getU32(f, OFFSET_DATA_OFFSET);
+             f.erase(f.begin() + 26 + 6 * 3, f.begin() + start);
+             setU32(f, OFFSET_DATA_OFFSET, 26 + 6 * 3);
+         },
+         "colour index 6 lies outside the colour table of 6 entries"},
         {"an RLE index past the table", "RLE8", set32(OFFSET_COLOURS_USED, 6),
          "colour index 6 lies outside the colour table of 6 entries"},
 

@@ -12,8 +12,10 @@
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,6 +79,59 @@ TEST(TextureSet, MissingBitmapMakesNoTextureObject) {
     EXPECT_FALSE(loadTexturesFromFile("/nonexistent/zeus.bmp"));
     EXPECT_EQ(recordedTexts(), std::vector<std::string>{"Can't Find Bitmap"});
     EXPECT_EQ(existingTextures(), before);
+    destroyOffscreenContext();
+}
+
+TEST(TextureSet, ASideLongerThanTheDriverTakesIsRefusedBeforeThePixelsAreLookedFor) {
+    std::string why;
+    ASSERT_TRUE(makeOffscreenContext(16, 16, why)) << why;
+    const uint32_t largest = static_cast<uint32_t>(integer(GL_MAX_TEXTURE_SIZE));
+    ASSERT_GT(largest, 0u);
+    const std::set<GLuint> before = existingTextures();
+    const auto grey = [](uint32_t, uint32_t) { return 0x808080u; };
+    for (auto [width, height] : {std::pair(largest + 1, 1u), std::pair(1u, largest + 1)}) {
+        // The headers alone: a file that held its pixels would be refused all the same.
+        std::vector<uint8_t> file = makeBitmap24(1, 1, grey);
+        setU32(file, 18, width);
+        setU32(file, 22, height);
+        file.resize(54);
+        recordedErrors().clear();
+        EXPECT_FALSE(loadTexturesFromFile(writeScratchFile("too-large.bmp", file)));
+        ASSERT_EQ(recordedTexts(), std::vector<std::string>{"Incorrect texture type"});
+        const std::string limit = groupedNumber(width) + " x " + groupedNumber(height) + " pixels is more than the " +
+                                  groupedNumber(largest) + " x " + groupedNumber(largest) +
+                                  " that this graphics driver takes";
+        const std::string& detail = recordedErrors()[0].detail;
+        EXPECT_EQ(detail.substr(detail.size() - std::min(detail.size(), limit.size())), limit);
+        EXPECT_EQ(existingTextures(), before);
+    }
+    // At the limit itself the four objects are made.
+    recordedErrors().clear();
+    EXPECT_TRUE(loadTexturesFromFile(writeScratchFile("largest.bmp", makeBitmap24(largest, 1, grey))));
+    EXPECT_TRUE(recordedErrors().empty());
+    EXPECT_EQ(existingTextures().size(), before.size() + TEXTURE_COUNT);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    destroyOffscreenContext();
+}
+
+TEST(TextureSet, UploadsThatTheDriverRefusesFailAndLeaveNoTextureObject) {
+    std::string why;
+    ASSERT_TRUE(makeOffscreenContext(16, 16, why)) << why;
+    // Pixels handed to the uploads directly, past the check on the bitmap's sides.
+    RgbImage image;
+    image.width = static_cast<uint32_t>(integer(GL_MAX_TEXTURE_SIZE)) + 1;
+    image.height = 1;
+    image.rowStride = (image.width * 3 + 3) / 4 * 4;
+    image.pixels.reset(new uint8_t[image.rowStride]());
+    const std::set<GLuint> before = existingTextures();
+    recordedErrors().clear();
+    EXPECT_FALSE(createTextures(image));
+    ASSERT_EQ(recordedTexts(), std::vector<std::string>{"Incorrect texture type"});
+    EXPECT_EQ(recordedErrors()[0].detail,
+              "the graphics driver refused the " + groupedNumber(image.width) + " x 1 texture (GL_INVALID_VALUE)");
+    EXPECT_EQ(existingTextures(), before);
+    EXPECT_EQ(boundTexture(), 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     destroyOffscreenContext();
 }
 

@@ -2,15 +2,31 @@
 // worked out in 64-bit arithmetic and held against the file before anything is allocated.
 #include "textures/bitmap.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
 
 const uint16_t BITMAP_MAGIC = 0x4D42;  // "BM"
 const size_t BIT_FIELDS_OFFSET = 40;   // of the masks inside headers of 52 bytes and more
-const uint32_t COLOUR_ENTRY_SIZE = 4;  // blue, green, red, unused
+
+// Small enough that a slice just read is still in a core's cache (L2 holds 512 KB or more on
+// current processors) when it is exchanged, large enough that the reads cost few system calls.
+const uint64_t IN_PLACE_SLICE_BYTES = 512 * 1024;
+
+// The families of information header. They differ in the size of a colour table entry (OS/2 1.x:
+// blue, green, red; the others add an unused byte) and in what compressions 3 and 4 mean.
+enum class HeaderKind { Os2Core, Os2, Windows };
+
+// The sizes of the Windows headers: BITMAPINFOHEADER, its forms with masks, V4 and V5.
+const uint32_t WINDOWS_HEADER_SIZES[] = {40, 52, 56, 108, 124};
+// Where each field of the 64-byte OS/2 2.x header ends; a shorter header ends at one of them, and
+// the fields it lacks count as 0. Its first 40 bytes are laid out as the Windows header's, so 40,
+// 52 and 56 are read as Windows headers.
+const uint32_t OS2_HEADER_SIZES[] = {16, 20, 24, 28, 32, 36, 42, 44, 46, 48, 60, 64};
 
 // Channels of up to this many bits are scaled through a table rather than a division per pixel.
 const unsigned SCALE_TABLE_BITS = 12;
@@ -24,7 +40,7 @@ uint32_t readU32(const uint8_t* p) {
 
 int32_t readS32(const uint8_t* p) { return static_cast<int32_t>(readU32(p)); }
 
-BitmapInfo readInfo(const uint8_t* p) {
+BitmapInfo readInfoFields(const uint8_t* p) {
     BitmapInfo info;
     info.biSize = readU32(p + 0);
     info.biWidth = readS32(p + 4);
@@ -38,6 +54,22 @@ BitmapInfo readInfo(const uint8_t* p) {
     info.biClrUsed = readU32(p + 32);
     info.biClrImportant = readU32(p + 36);
     return info;
+}
+
+// The information header of `size` bytes at `p`, as the fields of the 40-byte one.
+BitmapInfo readInfo(const uint8_t* p, uint32_t size, HeaderKind kind) {
+    if (kind == HeaderKind::Os2Core) {
+        BitmapInfo info = {};
+        info.biSize = size;
+        info.biWidth = readU16(p + 4);
+        info.biHeight = readU16(p + 6);
+        info.biPlanes = readU16(p + 8);
+        info.biBitCount = readU16(p + 10);
+        return info;
+    }
+    uint8_t fields[BITMAP_INFO_HEADER_SIZE] = {};
+    std::memcpy(fields, p, std::min<size_t>(size, sizeof fields));
+    return readInfoFields(fields);
 }
 
 uint64_t paddedRow(uint64_t bytes) { return (bytes + 3) & ~uint64_t(3); }
@@ -72,23 +104,24 @@ bool refuse(std::string& why, const std::string& reason) {
     return false;
 }
 
-bool checkHeaderSize(uint32_t size, std::string& why) {
-    switch (size) {
-    case 40:
-    case 52:
-    case 56:
-    case 108:
-    case 124:
-        return true;
-    case 12:
-        return refuse(why, "the 12-byte OS/2 header is not supported");
-    case 16:
-    case 64:
-        return refuse(why, "the " + std::to_string(size) + "-byte OS/2 2.x header is not supported");
-    default:
+template <size_t N>
+bool among(uint32_t value, const uint32_t (&values)[N]) {
+    return std::find(std::begin(values), std::end(values), value) != std::end(values);
+}
+
+bool chooseHeaderKind(uint32_t size, HeaderKind& kind, std::string& why) {
+    if (size == BITMAP_OS2_CORE_HEADER_SIZE) {
+        kind = HeaderKind::Os2Core;
+    } else if (among(size, WINDOWS_HEADER_SIZES)) {
+        kind = HeaderKind::Windows;
+    } else if (among(size, OS2_HEADER_SIZES)) {
+        kind = HeaderKind::Os2;
+    } else {
         return refuse(why, "an information header of " + groupedNumber(size) +
-                               " bytes is not supported (40, 52, 56, 108 or 124 are)");
+                               " bytes is not supported (Windows: 40, 52, 56, 108 or 124; OS/2: 12, or 16 to 64 "
+                               "ending with a field)");
     }
+    return true;
 }
 
 bool checkDimensions(const BitmapInfo& info, std::string& why) {
@@ -114,11 +147,44 @@ const char* compressionName(uint32_t compression) {
     }
 }
 
+// Compressions that no bit count makes readable. They come first: a JPEG or PNG inside a BMP file
+// has a bit count of 0.
+bool checkCompression(const BitmapInfo& info, HeaderKind kind, std::string& why) {
+    const uint32_t compression = info.biCompression;
+    if (kind == HeaderKind::Windows) {
+        switch (compression) {
+        case BITMAP_RGB:
+        case BITMAP_RLE8:
+        case BITMAP_RLE4:
+        case BITMAP_BITFIELDS:
+        case BITMAP_ALPHABITFIELDS:
+            return true;
+        case BITMAP_JPEG:
+            return refuse(why, "JPEG compression (or OS/2 RLE24) is not supported");
+        case BITMAP_PNG:
+            return refuse(why, "PNG compression is not supported");
+        }
+    } else {
+        switch (compression) {
+        case BITMAP_RGB:
+        case BITMAP_RLE8:
+        case BITMAP_RLE4:
+            return true;
+        case BITMAP_OS2_HUFFMAN_1D:
+            return refuse(why, "OS/2 Huffman 1D compression is not supported");
+        case BITMAP_OS2_RLE24:
+            return refuse(why, "OS/2 RLE24 compression is not supported");
+        }
+    }
+    return refuse(why, "compression " + groupedNumber(compression) + " is not supported");
+}
+
 // Which conversion the bit count and compression call for.
 bool chooseEncoding(const BitmapInfo& info, BitmapEncoding& encoding, std::string& why) {
     const uint16_t bits = info.biBitCount;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-        return refuse(why, "a bit count of " + groupedNumber(bits) + " is not supported (1, 4, 8, 16, 24 or 32 are)");
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        return refuse(why,
+                      "a bit count of " + groupedNumber(bits) + " is not supported (1, 2, 4, 8, 16, 24 or 32 are)");
     }
     const std::string unsupported =
         std::to_string(bits) + "-bit images with " + compressionName(info.biCompression) + " are not supported";
@@ -138,10 +204,6 @@ bool chooseEncoding(const BitmapInfo& info, BitmapEncoding& encoding, std::strin
     case BITMAP_ALPHABITFIELDS:
         encoding = BitmapEncoding::BitFields;
         return bits == 16 || bits == 32 || refuse(why, unsupported);
-    case BITMAP_JPEG:
-        return refuse(why, "JPEG compression (or OS/2 RLE24) is not supported");
-    case BITMAP_PNG:
-        return refuse(why, "PNG compression is not supported");
     default:
         return refuse(why, "compression " + groupedNumber(info.biCompression) + " is not supported");
     }
@@ -190,20 +252,27 @@ bool readMasks(const uint8_t* head, size_t headSize, uint64_t fileSize, BitmapLa
 }
 
 // Reads the colour table after the headers; `end` moves past it.
-bool readColours(const uint8_t* head, size_t headSize, uint64_t fileSize, BitmapLayout& layout, uint64_t& end,
-                 std::string& why) {
+bool readColours(const uint8_t* head, size_t headSize, uint64_t fileSize, HeaderKind kind, BitmapLayout& layout,
+                 uint64_t& end, std::string& why) {
     const BitmapInfo& info = layout.info;
     const uint32_t most = 1u << info.biBitCount;
     if (info.biClrUsed > most) {
         return refuse(why, "a colour table of " + groupedNumber(info.biClrUsed) + " entries, more than " +
                                std::to_string(info.biBitCount) + "-bit pixels can index (" + groupedNumber(most) + ")");
     }
+    // Blue, green, red, and but for OS/2 1.x an unused byte.
+    const uint32_t entrySize = kind == HeaderKind::Os2Core ? 3 : 4;
     layout.colourCount = info.biClrUsed != 0 ? info.biClrUsed : most;
+    // An OS/2 1.x header cannot say how long its table is: it is as long as the bit count allows,
+    // or as fits before the pixel data.
+    if (kind == HeaderKind::Os2Core && layout.dataOffset < end + uint64_t(most) * entrySize) {
+        layout.colourCount = static_cast<uint32_t>(layout.dataOffset > end ? (layout.dataOffset - end) / entrySize : 0);
+    }
     const uint64_t start = end;
-    end += uint64_t(layout.colourCount) * COLOUR_ENTRY_SIZE;
+    end += uint64_t(layout.colourCount) * entrySize;
     if (headSize < end) return refuse(why, fileEnds(fileSize, end, " of its headers and colour table"));
     for (uint32_t i = 0; i < layout.colourCount; ++i) {
-        const uint8_t* entry = head + start + i * COLOUR_ENTRY_SIZE;
+        const uint8_t* entry = head + start + i * entrySize;
         layout.colours[i][0] = entry[2];
         layout.colours[i][1] = entry[1];
         layout.colours[i][2] = entry[0];
@@ -263,13 +332,10 @@ bool indexOutsideTable(const BitmapLayout& layout, uint32_t index, std::string& 
                            std::to_string(count) + (count == 1 ? " entry" : " entries"));
 }
 
+// Top-down rows (bottom-up ones are read in place).
 void convertBgr24(const BitmapLayout& layout, const uint8_t* data, uint8_t* rgb) {
-    if (layout.inPlace) {
-        if (data != rgb) std::memcpy(rgb, data, layout.imageSize);
-    } else {
-        for (uint32_t y = 0; y < layout.height; ++y) {
-            std::memcpy(rgb + y * layout.rowStride, sourceRow(layout, data, y), layout.rowStride);
-        }
+    for (uint32_t y = 0; y < layout.height; ++y) {
+        std::memcpy(rgb + y * layout.rowStride, sourceRow(layout, data, y), layout.rowStride);
     }
     swapRedBlue(rgb, layout.width, layout.height, layout.rowStride);
 }
@@ -403,53 +469,6 @@ bool decodeRle(const BitmapLayout& layout, const uint8_t* data, uint8_t* rgb, st
     }
 }
 
-}  // namespace
-
-std::string groupedNumber(uint64_t value) {
-    std::string digits = std::to_string(value);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-}
-
-bool parseBitmapHeader(const uint8_t* head, size_t headSize, uint64_t fileSize, BitmapLayout& layout,
-                       std::string& why) {
-    if (headSize < 2 || readU16(head) != BITMAP_MAGIC)
-        return refuse(why, "not a BMP file: it does not begin with \"BM\"");
-    const uint64_t shortestHeaders = BITMAP_FILE_HEADER_SIZE + BITMAP_INFO_HEADER_SIZE;
-    if (headSize < BITMAP_FILE_HEADER_SIZE + 4)
-        return refuse(why, fileEnds(fileSize, shortestHeaders, " of its headers"));
-    const uint32_t infoSize = readU32(head + BITMAP_FILE_HEADER_SIZE);
-    if (!checkHeaderSize(infoSize, why)) return false;
-    uint64_t headersEnd = BITMAP_FILE_HEADER_SIZE + infoSize;
-    if (headSize < headersEnd) return refuse(why, fileEnds(fileSize, headersEnd, " of its headers"));
-
-    layout = BitmapLayout();
-    layout.info = readInfo(head + BITMAP_FILE_HEADER_SIZE);
-    const BitmapInfo& info = layout.info;
-    if (!checkDimensions(info, why) || !chooseEncoding(info, layout.encoding, why)) return false;
-    layout.width = static_cast<uint32_t>(info.biWidth);
-    layout.topDown = info.biHeight < 0;
-    layout.height = layout.topDown ? 0 - static_cast<uint32_t>(info.biHeight) : static_cast<uint32_t>(info.biHeight);
-    if (layout.topDown && isRle(layout.encoding))
-        return refuse(why, "RLE compression in a top-down bitmap is not supported");
-
-    const bool indexed = layout.encoding != BitmapEncoding::Bgr24 && layout.encoding != BitmapEncoding::BitFields;
-    if (layout.encoding == BitmapEncoding::BitFields && !readMasks(head, headSize, fileSize, layout, headersEnd, why)) {
-        return false;
-    }
-    if (indexed && !readColours(head, headSize, fileSize, layout, headersEnd, why)) return false;
-
-    layout.dataOffset = readU32(head + 10);
-    if (layout.dataOffset < headersEnd) {
-        return refuse(why, "the pixel data would start at byte " + groupedNumber(layout.dataOffset) + ", inside the " +
-                               (indexed ? "headers and colour table" : "headers") + " (which end at byte " +
-                               groupedNumber(headersEnd) + ")");
-    }
-    if (!sizePixelData(fileSize, layout, why)) return false;
-    layout.inPlace = layout.encoding == BitmapEncoding::Bgr24 && !layout.topDown;
-    return true;
-}
-
 bool convertPixels(const BitmapLayout& layout, const uint8_t* data, uint8_t* rgb, std::string& why) {
     switch (layout.encoding) {
     case BitmapEncoding::Bgr24:
@@ -467,18 +486,137 @@ bool convertPixels(const BitmapLayout& layout, const uint8_t* data, uint8_t* rgb
     return refuse(why, "an unknown pixel layout");
 }
 
-BitmapResult decodeBitmap(const uint8_t* bytes, size_t size, RgbImage& image, std::string& why) {
-    BitmapLayout layout;
-    if (!parseBitmapHeader(bytes, size, size, layout, why)) return BitmapResult::Malformed;
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[layout.imageSize]);
-    if (!pixels) {
-        why = "cannot allocate " + groupedNumber(layout.imageSize) + " bytes";
-        return BitmapResult::OutOfMemory;
+BitmapResult failed(BitmapResult result, std::string& why, const std::string& reason) {
+    why = reason;
+    return result;
+}
+
+std::unique_ptr<uint8_t[]> allocate(uint64_t size, std::string& why) {
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);
+    if (!buffer) why = "cannot allocate " + groupedNumber(size) + " bytes";
+    return buffer;
+}
+
+const char* const CANNOT_READ_PIXELS = "the pixel data cannot be read";
+
+// Rows that already have the converted layout go straight into `rows`, a slice at a time, and each
+// slice has its red and blue exchanged while it is still in the cache: a second pass over a whole
+// image larger than the cache would fetch it all from memory again.
+BitmapResult readInPlace(const BitmapSource& source, const BitmapLayout& layout, uint8_t* rows, std::string& why) {
+    const uint64_t sliceRows = std::max<uint64_t>(1, IN_PLACE_SLICE_BYTES / layout.rowStride);
+    for (uint32_t y = 0; y < layout.height;) {
+        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(sliceRows, layout.height - y));
+        uint8_t* slice = rows + y * layout.rowStride;
+        if (!source.read(source.file, layout.dataOffset + y * layout.rowStride, slice, count * layout.rowStride)) {
+            return failed(BitmapResult::Malformed, why, CANNOT_READ_PIXELS);
+        }
+        swapRedBlue(slice, layout.width, count, layout.rowStride);
+        y += count;
     }
-    if (!convertPixels(layout, bytes + layout.dataOffset, pixels.get(), why)) return BitmapResult::Malformed;
+    return BitmapResult::Ok;
+}
+
+// Every other layout: the pixel data as the file holds it, then converted into `rgb`.
+BitmapResult readAndConvert(const BitmapSource& source, const BitmapLayout& layout, uint8_t* rgb, std::string& why) {
+    std::unique_ptr<uint8_t[]> data = allocate(layout.dataSize, why);
+    if (!data) return BitmapResult::OutOfMemory;
+    if (!source.read(source.file, layout.dataOffset, data.get(), layout.dataSize)) {
+        return failed(BitmapResult::Malformed, why, CANNOT_READ_PIXELS);
+    }
+    return convertPixels(layout, data.get(), rgb, why) ? BitmapResult::Ok : BitmapResult::Malformed;
+}
+
+// A whole file in memory.
+struct Memory {
+    const uint8_t* bytes;
+    size_t size;
+};
+
+bool readMemory(const void* file, uint64_t offset, uint8_t* out, uint64_t count) {
+    const Memory& memory = *static_cast<const Memory*>(file);
+    if (offset > memory.size || count > memory.size - offset) return false;
+    if (count > 0) std::memcpy(out, memory.bytes + offset, count);
+    return true;
+}
+
+}  // namespace
+
+std::string groupedNumber(uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+bool parseBitmapHeader(const uint8_t* head, size_t headSize, uint64_t fileSize, BitmapLayout& layout, std::string& why,
+                       uint32_t largestSide) {
+    if (headSize < 2 || readU16(head) != BITMAP_MAGIC)
+        return refuse(why, "not a BMP file: it does not begin with \"BM\"");
+    const uint64_t shortestHeaders = BITMAP_FILE_HEADER_SIZE + BITMAP_INFO_HEADER_SIZE;
+    if (headSize < BITMAP_FILE_HEADER_SIZE + 4)
+        return refuse(why, fileEnds(fileSize, shortestHeaders, " of its headers"));
+    const uint32_t infoSize = readU32(head + BITMAP_FILE_HEADER_SIZE);
+    HeaderKind kind;
+    if (!chooseHeaderKind(infoSize, kind, why)) return false;
+    uint64_t headersEnd = BITMAP_FILE_HEADER_SIZE + infoSize;
+    if (headSize < headersEnd) return refuse(why, fileEnds(fileSize, headersEnd, " of its headers"));
+
+    layout = BitmapLayout();
+    layout.info = readInfo(head + BITMAP_FILE_HEADER_SIZE, infoSize, kind);
+    layout.dataOffset = readU32(head + 10);
+    const BitmapInfo& info = layout.info;
+    if (!checkDimensions(info, why) || !checkCompression(info, kind, why) ||
+        !chooseEncoding(info, layout.encoding, why)) {
+        return false;
+    }
+    layout.width = static_cast<uint32_t>(info.biWidth);
+    layout.topDown = info.biHeight < 0;
+    layout.height = layout.topDown ? 0 - static_cast<uint32_t>(info.biHeight) : static_cast<uint32_t>(info.biHeight);
+    if (layout.topDown && isRle(layout.encoding))
+        return refuse(why, "RLE compression in a top-down bitmap is not supported");
+
+    const bool indexed = layout.encoding != BitmapEncoding::Bgr24 && layout.encoding != BitmapEncoding::BitFields;
+    if (layout.encoding == BitmapEncoding::BitFields && !readMasks(head, headSize, fileSize, layout, headersEnd, why)) {
+        return false;
+    }
+    if (indexed && !readColours(head, headSize, fileSize, kind, layout, headersEnd, why)) return false;
+
+    if (layout.dataOffset < headersEnd) {
+        return refuse(why, "the pixel data would start at byte " + groupedNumber(layout.dataOffset) + ", inside the " +
+                               (indexed ? "headers and colour table" : "headers") + " (which end at byte " +
+                               groupedNumber(headersEnd) + ")");
+    }
+    // Before the pixel data is so much as looked for: a header may claim gigabytes.
+    if (layout.width > largestSide || layout.height > largestSide) {
+        return refuse(why, dimensions(layout) + " pixels is more than the " + groupedNumber(largestSide) + " x " +
+                               groupedNumber(largestSide) + " that this graphics driver takes");
+    }
+    if (!sizePixelData(fileSize, layout, why)) return false;
+    layout.inPlace = layout.encoding == BitmapEncoding::Bgr24 && !layout.topDown;
+    return true;
+}
+
+BitmapResult readBitmap(const BitmapSource& source, uint32_t largestSide, RgbImage& image, std::string& why) {
+    uint8_t head[BITMAP_HEAD_LIMIT];
+    const size_t headSize = static_cast<size_t>(std::min<uint64_t>(source.fileSize, sizeof head));
+    if (!source.read(source.file, 0, head, headSize))
+        return failed(BitmapResult::Malformed, why, "cannot read its headers");
+    BitmapLayout layout;
+    if (!parseBitmapHeader(head, headSize, source.fileSize, layout, why, largestSide)) return BitmapResult::Malformed;
+
+    std::unique_ptr<uint8_t[]> pixels = allocate(layout.imageSize, why);
+    if (!pixels) return BitmapResult::OutOfMemory;
+    if (source.freshBuffer) source.freshBuffer(pixels.get(), layout.imageSize);
+    const BitmapResult result = layout.inPlace ? readInPlace(source, layout, pixels.get(), why)
+                                               : readAndConvert(source, layout, pixels.get(), why);
+    if (result != BitmapResult::Ok) return result;
     image.width = layout.width;
     image.height = layout.height;
     image.rowStride = layout.rowStride;
     image.pixels = std::move(pixels);
     return BitmapResult::Ok;
+}
+
+BitmapResult decodeBitmap(const uint8_t* bytes, size_t size, RgbImage& image, std::string& why, uint32_t largestSide) {
+    const Memory memory = {bytes, size};
+    return readBitmap(BitmapSource{size, readMemory, &memory, nullptr}, largestSide, image, why);
 }

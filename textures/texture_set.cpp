@@ -2,8 +2,12 @@
 #include "textures/texture_set.h"
 
 #include "textures/bitmap_file.h"
+#include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -21,7 +25,39 @@ void uploadTexture(const TextureSetting& setting, const RgbImage& image) {
                  GL_RGB, GL_UNSIGNED_BYTE, image.pixels.get());
 }
 
-// Makes every object from the one buffer, which is freed when `image` goes.
+// The largest width and height that the current context's GL takes.
+uint32_t largestTextureSide() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side > 0 ? static_cast<uint32_t>(side) : 0;
+}
+
+struct GlError {
+    GLenum code;
+    const char* name;
+};
+// clang-format off
+const GlError GL_ERRORS[] = {
+    {GL_INVALID_ENUM,      "GL_INVALID_ENUM"},
+    {GL_INVALID_VALUE,     "GL_INVALID_VALUE"},
+    {GL_INVALID_OPERATION, "GL_INVALID_OPERATION"},
+    {GL_STACK_OVERFLOW,    "GL_STACK_OVERFLOW"},
+    {GL_STACK_UNDERFLOW,   "GL_STACK_UNDERFLOW"},
+    {GL_OUT_OF_MEMORY,     "GL_OUT_OF_MEMORY"},
+};
+// clang-format on
+
+std::string errorName(GLenum code) {
+    for (const GlError& error : GL_ERRORS) {
+        if (error.code == code) return error.name;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "GL error 0x%X", code);
+    return name;
+}
+
+}  // namespace
+
 bool createTextures(const RgbImage& image) {
     if (!image.pixels) return false;
     glGenTextures(TEXTURE_COUNT, textureNames);
@@ -29,15 +65,32 @@ bool createTextures(const RgbImage& image) {
         glBindTexture(GL_TEXTURE_2D, textureNames[i]);
         uploadTexture(TEXTURE_SETTINGS[i], image);
     }
+    // The one place where the program asks the GL for its error state. An upload that the driver
+    // refuses (no memory for it, a size it cannot take) leaves its object incomplete, which draws
+    // as a plain white cube: a failure that would otherwise pass for success.
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        glDeleteTextures(TEXTURE_COUNT, textureNames);
+        std::fill(std::begin(textureNames), std::end(textureNames), 0);
+        const std::string picture = groupedNumber(image.width) + " x " + groupedNumber(image.height) + " texture";
+        if (error == GL_OUT_OF_MEMORY) {
+            showError("Out of Memory",
+                      "the graphics driver has no memory for the " + picture + " (" + errorName(error) + ")");
+        } else {
+            showError("Incorrect texture type",
+                      "the graphics driver refused the " + picture + " (" + errorName(error) + ")");
+        }
+        return false;
+    }
     glBindTexture(GL_TEXTURE_2D, textureNames[filterIndex]);
     return true;
 }
 
-}  // namespace
+bool loadTexturesFromFile(const std::string& path) {
+    return createTextures(loadBitmapFile(path, largestTextureSide()));
+}
 
-bool loadTexturesFromFile(const std::string& path) { return createTextures(loadBitmapFile(path)); }
-
-bool loadTextures() { return createTextures(loadBitmap("zeus.bmp")); }
+bool loadTextures() { return createTextures(loadBitmap("zeus.bmp", largestTextureSide())); }
 
 void selectNextFilter() {
     filterIndex = static_cast<int16_t>((filterIndex + 1) % static_cast<int16_t>(TEXTURE_COUNT));

@@ -2,6 +2,8 @@
 // Needs a current OpenGL ES 1.1 context.
 #pragma once
 
+#include "textures/bitmap.h"
+
 #include <GLES/gl.h>
 
 #include <cstddef>
@@ -33,12 +35,16 @@ inline constexpr TextureSetting TEXTURE_SETTINGS[] = {
 inline constexpr size_t TEXTURE_COUNT = std::size(TEXTURE_SETTINGS);
 
 // Reads "zeus.bmp" beside the executable, makes the four texture objects from it and binds the one
-// in use. Returns false, with no texture object made, when the bitmap cannot be read (the user has
-// been told why).
+// in use. Returns false, with no texture object left, when the bitmap cannot be read or has a side
+// longer than the current context's GL_MAX_TEXTURE_SIZE, or when the GL refuses the uploads (the
+// user has been told why).
 bool loadTextures();
 
 // The same with the bitmap at `path`.
 bool loadTexturesFromFile(const std::string& path);
+
+// The same with pixels already read, which stay the caller's.
+bool createTextures(const RgbImage& image);
 
 // Steps to the next texture object, after the last back to the first, and binds it.
 void selectNextFilter();

@@ -1,14 +1,16 @@
 """The real program in a real window, used the way a person uses it.
 
     cases.py CASE --program PATH --close-window PATH --count-swaps PATH --record-texture-binds PATH
-             --out DIR
+             --max-texture-size PATH --out DIR
 
 runs one case against the executable at PATH on the X display in $DISPLAY (a private Xvfb, from
 tests/support/with_xvfb). CASE is one of the names in CASES below.
 """
 
 import argparse
+import functools
 import os
+import resource
 import shutil
 import struct
 import sys
@@ -44,9 +46,10 @@ CENTRE_TOLERANCE = 0.06
 _args = None
 
 
-def start_and_wait_for_drawing(env=None):
-    """Starts the program, waits for its window and for the cube in it; returns both."""
-    program = desktop.start_program(_args.program, env=env)
+def start_and_wait_for_drawing(env=None, path=None, preexec_fn=None):
+    """Starts the program (at `path`, by default the one under test), waits for its window and for
+    the cube in it; returns both."""
+    program = desktop.start_program(path or _args.program, env=env, preexec_fn=preexec_fn)
     window = desktop.wait_for_window(TITLE, program)
     desktop.wait_for("the cube to be drawn", lambda: cube_share(desktop.screenshot(window, "start")) >= MIN_CUBE_SHARE)
     return program, window
@@ -280,12 +283,68 @@ def truncated_bitmap(directory):
         f.write(whole[:pixels_at + (len(whole) - pixels_at) // 2])
 
 
-# Name: what lies beside the program, and the first message.
+def wider_than_the_driver_takes(directory):
+    largest = max_texture_size()
+    bitmap_of_size(directory, largest + 1, 1)
+    return {"detail": f"{largest + 1:,} x 1 pixels is more than the {largest:,} x {largest:,} that this graphics "
+                      "driver takes"}
+
+
+def out_of_memory(directory):
+    """A bitmap that the window takes, under a limit on the program's address space that leaves
+    room for half its pixels."""
+    # What the program holds once it has read its bitmap, and a little more: while it shows the
+    # box about a missing one.
+    program = start_copy_in(directory, name="without-bitmap")
+    desktop.wait_for_window("Error", program)
+    held = desktop.address_space(program)
+    program.kill()
+    program.wait()
+    side = min(max_texture_size(), 16384)
+    image_size = bitmap_of_size(directory, side, side)
+    limit = held + image_size // 2
+    env = dict(os.environ)
+    # AddressSanitizer's allocator ends the program where it runs out, unless told to answer as
+    # the system's does.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, (env.get("ASAN_OPTIONS"), "allocator_may_return_null=1")))
+    return {"detail": f"cannot allocate {image_size:,} bytes", "env": env,
+            "preexec_fn": lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))}
+
+
+@functools.lru_cache(maxsize=None)
+def max_texture_size():
+    """GL_MAX_TEXTURE_SIZE of a window like the program's."""
+    return int(desktop.run(_args.max_texture_size))
+
+
+def bitmap_of_size(directory, width, height):
+    """Writes zeus.bmp into `directory`: the program's own bitmap's headers, saying `width` x
+    `height`, and as many bytes of pixels, all 0, left unwritten (a sparse file). Returns the size of
+    the pixels."""
+    with open(os.path.join(os.path.dirname(_args.program), "zeus.bmp"), "rb") as f:
+        headers = bytearray(f.read(54))
+    if struct.unpack_from("<I", headers, 10) != (54,):
+        fail("the program's zeus.bmp has more than the 54 bytes of headers of a plain 24-bit bitmap")
+    pixels = (width * 3 + 3) // 4 * 4 * height
+    struct.pack_into("<I", headers, 2, 54 + pixels)
+    struct.pack_into("<ii", headers, 18, width, height)
+    struct.pack_into("<I", headers, 34, pixels)
+    with open(os.path.join(directory, "zeus.bmp"), "wb") as f:
+        f.write(headers)
+        f.truncate(54 + pixels)
+    return pixels
+
+
+# Name: what lies beside the program, and the first message. The preparation may return more to
+# expect of the first message ("detail": part of its line on standard error) and how to start the
+# program ("env", "preexec_fn").
 STARTUP_FAILURES = {
     "no_bitmap": (no_bitmap, "Can't Find Bitmap"),
     "png_named_bmp": (png_named_bmp, "Incorrect texture type"),
     "directory_named_bmp": (directory_named_bmp, "Can't Find Bitmap"),
     "truncated_bitmap": (truncated_bitmap, "Incorrect texture type"),
+    "wider_than_the_driver_takes": (wider_than_the_driver_takes, "Incorrect texture type"),
+    "out_of_memory": (out_of_memory, "Out of Memory"),
 }
 
 
@@ -294,11 +353,12 @@ STDIN, STDOUT, STDERR = range(3)
 CLOSED_STREAMS = {"stdin": STDIN, "stdout": STDOUT, "stderr": STDERR}
 
 
-def start_copy_in(directory, closed=None):
-    """Starts a copy of the program in `directory`, with descriptor `closed` closed if given."""
+def start_copy_in(directory, closed=None, name="program", env=None, preexec_fn=None):
+    """Starts a copy of the program in `directory`, with descriptor `closed` closed if given; the
+    rest as desktop.start_program."""
     program_copy = os.path.join(directory, "corvalune")
     shutil.copy2(_args.program, program_copy)
-    return desktop.start_program(program_copy, closed=closed)
+    return desktop.start_program(program_copy, name=name, env=env, closed=closed, preexec_fn=preexec_fn)
 
 
 def startup_failure(prepare, message, closed=None):
@@ -306,13 +366,18 @@ def startup_failure(prepare, message, closed=None):
     closed if given: the box for `message`, then the one for "Error loading textures", then status 1."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
-        prepare(directory)
-        program = start_copy_in(directory, closed)
+        expected = prepare(directory) or {}
+        program = start_copy_in(directory, closed, env=expected.get("env"), preexec_fn=expected.get("preexec_fn"))
         # Without standard error, the boxes can be told apart only by how they look.
         readable = closed != STDERR
         first = dismiss_error_box(program, message if readable else None, 0, closed)
+        detail = expected.get("detail")
+        if detail and detail not in desktop.program_stderr().splitlines()[0]:
+            fail(f"the first message does not say {detail!r}")
+        # Once the reader has given up, it holds nothing in the program's directory open.
         dismiss_error_box(program, "Error loading textures" if readable else None, 1, closed,
-                          previous=None if readable else first)
+                          previous=None if readable else first,
+                          while_shown=lambda: expect_nothing_open(program, directory))
         expect_status(program, "both error boxes", 1)
         lines = desktop.program_stderr().splitlines()
         if readable and len(lines) != 2:
@@ -321,11 +386,19 @@ def startup_failure(prepare, message, closed=None):
         shutil.rmtree(directory)
 
 
-def dismiss_error_box(program, message, line_number, closed=None, previous=None):
+def expect_nothing_open(program, directory):
+    inside = [path for path in desktop.open_files(program)
+              if path == directory or path.startswith(directory + os.sep)]
+    if inside:
+        fail(f"the program still has {inside} open")
+
+
+def dismiss_error_box(program, message, line_number, closed=None, previous=None, while_shown=None):
     """Waits for `message` as line `line_number` of standard error and for its box, checks the box,
-    presses Return and waits for the box to go; returns the box's geometry. With `message` None,
-    standard error is not read, and a box of the size of `previous` is taken for that one still.
-    With `closed`, checks that the program holds that descriptor open on /dev/null."""
+    calls `while_shown`, presses Return and waits for the box to go; returns the box's geometry.
+    With `message` None, standard error is not read, and a box of the size of `previous` is taken
+    for that one still. With `closed`, checks that the program holds that descriptor open on
+    /dev/null."""
     what = repr(message) if message else f"box {line_number + 1}"
     # Each message reaches standard error just before its box opens, so once the second is there
     # the first box has gone, even if the second reuses its window id.
@@ -345,6 +418,8 @@ def dismiss_error_box(program, message, line_number, closed=None, previous=None)
     shown = desktop.geometry(box)
     # Keys come from the keyboard, through the focus that the box takes itself.
     desktop.wait_for(f"the box for {what} to take the keyboard focus", lambda: desktop.focused_window() == box)
+    if while_shown:
+        while_shown()
     desktop.press_key("Return")
     # Gone, or followed by the next message or box (which may reuse the window id) or by the end.
     desktop.wait_for(f"the box for {what} to close",
@@ -527,6 +602,43 @@ def ok_button(box):
     return (xs[0] + xs[-1]) // 2, bottom
 
 
+# 12
+
+
+def long_path_through_a_link():
+    """The program installed as a package lays it out (lib/corvalune beside its bitmap, and a link
+    in bin), in a directory whose path is longer than the system takes in one call (PATH_MAX), and
+    started through the link from there. The directories are made and removed a step at a time,
+    each relative to the one before, so that no call sees the whole path."""
+    top = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    here = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        name = "d" * 250
+        for _ in range(os.pathconf(top, "PC_PATH_MAX") // len(name) + 1):
+            os.mkdir(name, dir_fd=here)
+            deeper = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=here)
+            os.close(here)
+            here = deeper
+        os.mkdir("bin", dir_fd=here)
+        os.mkdir("lib", dir_fd=here)
+        copy_into(_args.program, "lib/corvalune", here, 0o755)
+        copy_into(os.path.join(os.path.dirname(_args.program), "zeus.bmp"), "lib/zeus.bmp", here, 0o644)
+        os.symlink("../lib/corvalune", "bin/corvalune", dir_fd=here)
+        program, window = start_and_wait_for_drawing(path="bin/corvalune", preexec_fn=lambda: os.fchdir(here))
+        pointer_into(window)
+        press_up(program)
+    finally:
+        os.close(here)
+        shutil.rmtree(top)  # descends through directory descriptors too
+
+
+def copy_into(source, name, directory, mode):
+    with open(source, "rb") as f:
+        data = f.read()
+    with os.fdopen(os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL, mode, dir_fd=directory), "wb") as f:
+        f.write(data)
+
+
 CASES = {
     "window_spins": window_spins,
     "menu_opens_at_pointer_and_quits": menu_opens_at_pointer_and_quits,
@@ -539,6 +651,7 @@ CASES = {
     "frame_pacing.hidden_window_rests": hidden_window_rests,
     "error_box.fits_a_small_screen": error_box_fits_a_small_screen,
     "error_box.draws_utf8_as_characters": error_box_draws_utf8_as_characters,
+    "long_path_through_a_link": long_path_through_a_link,
 }
 for _name, (_prepare, _message) in STARTUP_FAILURES.items():
     CASES["startup_failure." + _name] = lambda p=_prepare, m=_message: startup_failure(p, m)
@@ -556,6 +669,7 @@ def main():
     parser.add_argument("--close-window", required=True)
     parser.add_argument("--count-swaps", required=True)
     parser.add_argument("--record-texture-binds", required=True)
+    parser.add_argument("--max-texture-size", required=True)
     parser.add_argument("--out", required=True)
     _args = parser.parse_args()
     return desktop.run_case(_args.case, CASES[_args.case], _args.out)

@@ -80,14 +80,20 @@ def wait_for(what, condition, timeout=TIMEOUT):
 # The program.
 
 
-def start_program(path, name="program", env=None, closed=None):
+def start_program(path, name="program", env=None, closed=None, preexec_fn=None):
     """Starts `path` with its standard error in `name`.stderr in the output directory; with
-    `closed` (0, 1 or 2), that descriptor is closed when the program starts, as some parents leave it."""
+    `closed` (0, 1 or 2), that descriptor is closed when the program starts, as some parents leave it.
+    `preexec_fn` runs in the new process before the program does."""
     step(f"starting {path}" + (f" with descriptor {closed} closed" if closed is not None else ""))
-    close = (lambda: os.close(closed)) if closed is not None else None
+
+    def prepare():
+        if preexec_fn:
+            preexec_fn()
+        if closed is not None:
+            os.close(closed)
     with open(os.path.join(_out_dir, name + ".stderr"), "wb") as stderr:
         process = subprocess.Popen([path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=stderr, env=env, preexec_fn=close)
+                                   stderr=stderr, env=env, preexec_fn=prepare)
     _programs.append((name, process))
     return process
 
@@ -110,6 +116,27 @@ def wait_for_exit(process, why, timeout=TIMEOUT):
 def expect_running(process, why):
     if process.poll() is not None:
         fail(f"ended with status {process.returncode} after {why}")
+
+
+def open_files(process):
+    """What the process has open: the paths of its file descriptors."""
+    fd_dir = f"/proc/{process.pid}/fd"
+    paths = []
+    for fd in os.listdir(fd_dir):
+        try:
+            paths.append(os.readlink(os.path.join(fd_dir, fd)))
+        except OSError:  # closed meanwhile
+            pass
+    return paths
+
+
+def address_space(process):
+    """The bytes of address space that the process holds (VmSize)."""
+    with open(f"/proc/{process.pid}/status") as status:
+        for line in status:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+    fail(f"/proc/{process.pid}/status gives no VmSize")
 
 
 def cpu_seconds(process):

@@ -20,6 +20,14 @@ const uint32_t SAMPLE_COLOURS[] = {
 };
 // clang-format on
 
+bool isWindowsHeader(uint32_t size) { return size == 40 || size == 52 || size == 56 || size == 108 || size == 124; }
+
+// OS/2 1.x colour table entries have no unused byte.
+uint32_t colourEntrySize(const BitmapVariant& variant) { return variant.headerSize == 12 ? 3 : 4; }
+
+// Headers that end before the count of colours stand for a full table.
+bool holdsColourCount(const BitmapVariant& variant) { return variant.headerSize >= 36; }
+
 bool hasMasks(const BitmapVariant& variant) {
     return variant.compression == BITMAP_BITFIELDS || variant.compression == BITMAP_ALPHABITFIELDS;
 }
@@ -154,6 +162,13 @@ void putInfoHeader(std::vector<uint8_t>& out, const Picture& picture, const Bitm
                    uint32_t colourCount) {
     const size_t start = out.size();
     putU32(out, variant.headerSize);
+    if (variant.headerSize == 12) {  // OS/2 1.x: 16-bit sides, and nothing after the bit count
+        putU16(out, picture.width);
+        putU16(out, picture.height);
+        putU16(out, 1);
+        putU16(out, variant.bitCount);
+        return;
+    }
     putU32(out, picture.width);
     putU32(out, variant.topDown ? 0 - picture.height : picture.height);
     putU16(out, 1);
@@ -164,6 +179,12 @@ void putInfoHeader(std::vector<uint8_t>& out, const Picture& picture, const Bitm
     putU32(out, 2835);
     putU32(out, colourCount);
     putU32(out, 0);
+    if (!isWindowsHeader(variant.headerSize)) {
+        // OS/2 2.x: the same fields cut short, or followed by fields of its own that stay 0 here
+        // (units, recording order, rendering, colour encoding).
+        out.resize(start + variant.headerSize);
+        return;
+    }
     if (variant.headerSize >= 52) {
         for (int i = 0; i < 3; ++i) putU32(out, hasMasks(variant) ? variant.masks[i] : 0);
     }
@@ -184,7 +205,8 @@ void putInfoHeader(std::vector<uint8_t>& out, const Picture& picture, const Bitm
 }  // namespace
 
 Picture samplePicture(const BitmapVariant& variant, uint32_t width, uint32_t height) {
-    const size_t colourCount = variant.bitCount == 1 ? 2 : std::size(SAMPLE_COLOURS);
+    const size_t colourCount =
+        std::min(size_t(1) << std::min<uint16_t>(variant.bitCount, 8), std::size(SAMPLE_COLOURS));
     Picture picture{width, height, {}};
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
@@ -197,21 +219,26 @@ Picture samplePicture(const BitmapVariant& variant, uint32_t width, uint32_t hei
 
 std::vector<uint8_t> writeBitmap(const Picture& picture, const BitmapVariant& variant) {
     const bool indexed = variant.bitCount <= 8;
-    const std::vector<uint32_t> table = indexed ? colourTable(picture, variant.bitCount) : std::vector<uint32_t>();
+    std::vector<uint32_t> table = indexed ? colourTable(picture, variant.bitCount) : std::vector<uint32_t>();
+    const uint32_t colourCount = uint32_t(table.size());
+    if (indexed && !holdsColourCount(variant)) table.resize(size_t(1) << variant.bitCount);
     const bool rle = variant.compression == BITMAP_RLE8 || variant.compression == BITMAP_RLE4;
     const std::vector<uint8_t> data =
         rle ? rleRows(picture, variant, table) : uncompressedRows(picture, variant, table);
     const uint32_t maskBytes =
         variant.headerSize == 40 && hasMasks(variant) ? (variant.compression == BITMAP_ALPHABITFIELDS ? 16 : 12) : 0;
-    const uint32_t dataOffset = uint32_t(14 + variant.headerSize + maskBytes + table.size() * 4);
+    const uint32_t dataOffset = uint32_t(14 + variant.headerSize + maskBytes + table.size() * colourEntrySize(variant));
 
     std::vector<uint8_t> out = {'B', 'M'};
     putU32(out, uint32_t(dataOffset + data.size()));
     putU32(out, 0);
     putU32(out, dataOffset);
-    putInfoHeader(out, picture, variant, uint32_t(data.size()), uint32_t(table.size()));
+    putInfoHeader(out, picture, variant, uint32_t(data.size()), colourCount);
     for (uint32_t i = 0; i < maskBytes / 4; ++i) putU32(out, variant.masks[i]);
-    for (uint32_t colour : table) putU32(out, colour & 0xFFFFFF);  // blue, green, red, 0
+    for (uint32_t colour : table) {  // blue, green, red, and but for OS/2 1.x a 0
+        putU32(out, colour & 0xFFFFFF);
+        out.resize(out.size() - 4 + colourEntrySize(variant));
+    }
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }

@@ -20,7 +20,7 @@ struct Picture {
 // the order they first appear; bit fields scale every channel to its mask with rounding.
 struct BitmapVariant {
     const char* name;
-    uint32_t headerSize;  // of the information header: 40, 52, 56, 108 or 124
+    uint32_t headerSize;  // of the information header: Windows 40, 52, 56, 108 or 124; OS/2 12, or 16 to 64
     uint16_t bitCount;
     uint32_t compression;  // BITMAP_RGB, BITMAP_RLE8, ...
     bool topDown;
@@ -60,9 +60,22 @@ inline constexpr BitmapVariant ACCEPTED_VARIANTS[] = {
     {"4-bit, 108-byte header",                  108,  4, BITMAP_RGB,            false, {}},
     {"1-bit",                                    40,  1, BITMAP_RGB,            false, {}},
     {"1-bit top-down",                           40,  1, BITMAP_RGB,            true,  {}},
+    {"2-bit",                                    40,  2, BITMAP_RGB,            false, {}},
+    {"2-bit top-down",                           40,  2, BITMAP_RGB,            true,  {}},
     {"RLE8",                                     40,  8, BITMAP_RLE8,           false, {}},
     {"RLE8, 124-byte header",                   124,  8, BITMAP_RLE8,           false, {}},
     {"RLE4",                                     40,  4, BITMAP_RLE4,           false, {}},
+    {"OS/2 1.x, 24-bit",                         12, 24, BITMAP_RGB,            false, {}},
+    {"OS/2 1.x, 8-bit",                          12,  8, BITMAP_RGB,            false, {}},
+    {"OS/2 1.x, 4-bit",                          12,  4, BITMAP_RGB,            false, {}},
+    {"OS/2 1.x, 1-bit",                          12,  1, BITMAP_RGB,            false, {}},
+    {"OS/2 2.x, 24-bit",                         64, 24, BITMAP_RGB,            false, {}},
+    {"OS/2 2.x, 8-bit",                          64,  8, BITMAP_RGB,            false, {}},
+    {"OS/2 2.x, RLE8",                           64,  8, BITMAP_RLE8,           false, {}},
+    {"OS/2 2.x, RLE4",                           64,  4, BITMAP_RLE4,           false, {}},
+    {"OS/2 2.x, 16-byte header, 24-bit",         16, 24, BITMAP_RGB,            false, {}},
+    {"OS/2 2.x, 16-byte header, 4-bit",          16,  4, BITMAP_RGB,            false, {}},
+    {"OS/2 2.x, 46-byte header, 8-bit",          46,  8, BITMAP_RGB,            false, {}},
 };
 // clang-format on
 inline constexpr size_t ACCEPTED_VARIANT_COUNT = std::size(ACCEPTED_VARIANTS);

@@ -1,0 +1,72 @@
+// Files on Linux: descriptors, *at calls relative to an open directory, pread and madvise.
+#include "platform/files.h"
+
+#include "platform/open_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void CloseFile::operator()(OpenFile* file) const {
+    if (file->descriptor >= 0) close(file->descriptor);
+    delete file;
+}
+
+namespace {
+
+FileHandle refuse(std::string& why, const char* reason) {
+    why = reason;
+    return nullptr;
+}
+
+// Why a file of `mode` is not read, or null when it is a regular file.
+const char* notRegular(mode_t mode) {
+    if (S_ISREG(mode)) return nullptr;
+    return S_ISDIR(mode) ? "is a directory" : "not a regular file";
+}
+
+}  // namespace
+
+FileHandle openRegularFile(const OpenFile* directory, const std::string& name, std::string& why) {
+    const int at = directory ? directory->descriptor : AT_FDCWD;
+    // Looked at before it is opened: opening a FIFO waits for a writer, a socket cannot be opened,
+    // and opening a device can set it going.
+    struct stat status;
+    if (fstatat(at, name.c_str(), &status, 0) != 0) return refuse(why, std::strerror(errno));
+    if (const char* reason = notRegular(status.st_mode)) return refuse(why, reason);
+    // Without waiting, should something else have been put under the name meanwhile.
+    FileHandle file(new OpenFile{openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), 0});
+    if (file->descriptor < 0 || fstat(file->descriptor, &status) != 0) return refuse(why, std::strerror(errno));
+    if (const char* reason = notRegular(status.st_mode)) return refuse(why, reason);
+    file->size = static_cast<uint64_t>(status.st_size);
+    return file;
+}
+
+uint64_t fileSize(const OpenFile& file) { return file.size; }
+
+bool readFileAt(const OpenFile& file, uint64_t offset, uint8_t* out, uint64_t count) {
+    while (count > 0) {
+        if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+        const ssize_t got = pread(file.descriptor, out, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        offset += static_cast<uint64_t>(got);
+        count -= static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+void adviseHugePages(uint8_t* buffer, uint64_t size) {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(buffer) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(HUGE_PAGE - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)buffer, (void)size;
+#endif
+}
