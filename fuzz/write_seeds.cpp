@@ -1,7 +1,7 @@
 // Writes the sample picture in every layout that the reader accepts into a directory, as seeds for
 // the fuzzer: write_bitmap_seeds DIRECTORY.
-#include "tests/support/bitmap_variants.h"
-#include "tools/bmp_writer.h"
+#include "testing/bitmap_variants.h"
+#include "testing/bmp_writer.h"
 
 #include <cctype>
 #include <cstdio>

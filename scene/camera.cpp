@@ -1,4 +1,6 @@
 // The matrix helpers applied to the current OpenGL ES matrix.
+#include "scene/camera.h"
+
 #include "scene/matrix.h"
 
 #include <GLES/gl.h>

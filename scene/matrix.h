@@ -27,8 +27,3 @@ bool perspectiveMatrix(float fovy, float aspect, float zNear, float zFar, Mat4& 
 // The rotation of the viewing transform from eye, centre and up; the translation by -eye that
 // follows it is left to the caller.
 Mat4 lookAtRotation(const Vec3& eye, const Vec3& centre, const Vec3& up);
-
-// Multiply the current OpenGL ES matrix by the above.
-void setPerspective(float fovy, float aspect, float zNear, float zFar);
-void setLookAt(float eyeX, float eyeY, float eyeZ, float centreX, float centreY, float centreZ, float upX, float upY,
-               float upZ);

@@ -2,7 +2,7 @@
 // strips from client arrays that initScene set up once; nothing is allocated.
 #include "scene/scene.h"
 
-#include "scene/matrix.h"
+#include "scene/camera.h"
 #include "textures/texture_set.h"
 #include "platform/platform.h"
 

@@ -2,8 +2,8 @@
 #include "textures/bitmap.h"
 #include "textures/bitmap_file.h"
 
-#include "tests/support/fixtures.h"
-#include "tests/support/recorded_errors.h"
+#include "testing/fixtures.h"
+#include "testing/recorded_errors.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 #include "scene/scene.h"
 #include "textures/texture_set.h"
 #include "tools/label_font.h"
-#include "tools/offscreen_gl.h"
+#include "testing/offscreen_gl.h"
 #include "tools/offscreen_pictures.h"
-#include "tools/png_file.h"
+#include "testing/png_file.h"
 
-#include "tests/support/fixtures.h"
-#include "tests/support/recorded_errors.h"
+#include "testing/fixtures.h"
+#include "testing/recorded_errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The red/blue exchange by each of its paths, byte loop and vector shuffles alike, on rows of every
+// The red/blue exchange by each of its kernels, byte loop and vector shuffles alike, on rows of every
 // width up to a few vector blocks and beyond, with and without row padding.
 #include "textures/red_blue.h"
 
@@ -10,7 +10,7 @@
 namespace {
 
 const uint32_t HEIGHT = 3;
-const size_t GUARD = 64;  // bytes past the last row that no path may touch
+const size_t GUARD = 64;  // bytes past the last row that no kernel may touch
 
 uint8_t channel(uint32_t x, uint32_t y, uint32_t c) { return uint8_t(x * 7 + y * 31 + c * 85 + 1); }
 
@@ -60,19 +60,19 @@ std::vector<uint64_t> strides(uint32_t width) {
 
 }  // namespace
 
-TEST(RedBlueExchange, EveryPathExchangesEveryPixelAndLeavesPaddingAlone) {
+TEST(RedBlueExchange, EveryKernelExchangesEveryPixelAndLeavesPaddingAlone) {
     std::string skipped;
-    for (RedBluePath path : RED_BLUE_PATHS) {
-        if (!redBluePathAvailable(path)) {
-            skipped += std::string(" ") + redBluePathName(path);
+    for (RedBlueKernel kernel : RED_BLUE_KERNELS) {
+        if (!redBlueKernelAvailable(kernel)) {
+            skipped += std::string(" ") + redBlueKernelName(kernel);
             continue;
         }
         for (uint32_t width : widths()) {
             for (uint64_t stride : strides(width)) {
                 std::vector<uint8_t> rows = fileRows(width, stride);
-                swapRedBlueBy(path, rows.data(), width, HEIGHT, stride);
+                swapRedBlueWith(kernel, rows.data(), width, HEIGHT, stride);
                 EXPECT_EQ(rows, exchangedRows(width, stride))
-                    << redBluePathName(path) << ", width " << width << ", stride " << stride;
+                    << redBlueKernelName(kernel) << ", width " << width << ", stride " << stride;
             }
         }
     }

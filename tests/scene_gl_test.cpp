@@ -3,11 +3,12 @@
 #include "app/commands.h"
 #include "scene/matrix.h"
 #include "scene/scene.h"
+#include "textures/numbers.h"
 #include "textures/texture_set.h"
-#include "tools/offscreen_gl.h"
+#include "testing/offscreen_gl.h"
 
-#include "tests/support/fixtures.h"
-#include "tests/support/recorded_errors.h"
+#include "testing/fixtures.h"
+#include "testing/recorded_errors.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>

@@ -2,6 +2,8 @@
 // worked out in 64-bit arithmetic and held against the file before anything is allocated.
 #include "textures/bitmap.h"
 
+#include "textures/numbers.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -540,12 +542,6 @@ bool readMemory(const void* file, uint64_t offset, uint8_t* out, uint64_t count)
 }
 
 }  // namespace
-
-std::string groupedNumber(uint64_t value) {
-    std::string digits = std::to_string(value);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-}
 
 bool parseBitmapHeader(const uint8_t* head, size_t headSize, uint64_t fileSize, BitmapLayout& layout, std::string& why,
                        uint32_t largestSide) {

@@ -132,6 +132,3 @@ void swapRedBlue(uint8_t* rows, uint32_t width, uint32_t height, uint64_t rowStr
 // readBitmap on a whole file already in memory, for tests and the fuzzer.
 BitmapResult decodeBitmap(const uint8_t* bytes, size_t size, RgbImage& image, std::string& why,
                           uint32_t largestSide = BITMAP_ANY_SIDE);
-
-// A count as the messages write it, with thousands separators: 196,662.
-std::string groupedNumber(uint64_t value);

@@ -106,12 +106,12 @@ __attribute__((target("avx2"))) void swapPixelsAvx2(uint8_t* p, uint64_t count) 
 
 using SwapFunction = void (*)(uint8_t*, uint64_t);
 
-SwapFunction functionFor(RedBluePath path) {
-    switch (path) {
+SwapFunction functionFor(RedBlueKernel kernel) {
+    switch (kernel) {
 #ifdef CORVALUNE_X86
-    case RedBluePath::Ssse3:
+    case RedBlueKernel::Ssse3:
         return swapPixelsSsse3;
-    case RedBluePath::Avx2:
+    case RedBlueKernel::Avx2:
         return swapPixelsAvx2;
 #endif
     default:
@@ -121,26 +121,26 @@ SwapFunction functionFor(RedBluePath path) {
 
 }  // namespace
 
-const char* redBluePathName(RedBluePath path) {
-    switch (path) {
-    case RedBluePath::Portable:
+const char* redBlueKernelName(RedBlueKernel kernel) {
+    switch (kernel) {
+    case RedBlueKernel::Portable:
         return "portable";
-    case RedBluePath::Ssse3:
+    case RedBlueKernel::Ssse3:
         return "SSSE3";
-    case RedBluePath::Avx2:
+    case RedBlueKernel::Avx2:
         return "AVX2";
     }
     return "?";
 }
 
-bool redBluePathAvailable(RedBluePath path) {
-    switch (path) {
-    case RedBluePath::Portable:
+bool redBlueKernelAvailable(RedBlueKernel kernel) {
+    switch (kernel) {
+    case RedBlueKernel::Portable:
         return true;
 #ifdef CORVALUNE_X86
-    case RedBluePath::Ssse3:
+    case RedBlueKernel::Ssse3:
         return __builtin_cpu_supports("ssse3");
-    case RedBluePath::Avx2:
+    case RedBlueKernel::Avx2:
         return __builtin_cpu_supports("avx2");
 #endif
     default:
@@ -148,15 +148,15 @@ bool redBluePathAvailable(RedBluePath path) {
     }
 }
 
-RedBluePath fastestRedBluePath() {
-    static const RedBluePath fastest = redBluePathAvailable(RedBluePath::Avx2)    ? RedBluePath::Avx2
-                                       : redBluePathAvailable(RedBluePath::Ssse3) ? RedBluePath::Ssse3
-                                                                                  : RedBluePath::Portable;
+RedBlueKernel fastestRedBlueKernel() {
+    static const RedBlueKernel fastest = redBlueKernelAvailable(RedBlueKernel::Avx2)    ? RedBlueKernel::Avx2
+                                         : redBlueKernelAvailable(RedBlueKernel::Ssse3) ? RedBlueKernel::Ssse3
+                                                                                        : RedBlueKernel::Portable;
     return fastest;
 }
 
-void swapRedBlueBy(RedBluePath path, uint8_t* rows, uint32_t width, uint32_t height, uint64_t rowStride) {
-    SwapFunction swap = functionFor(path);
+void swapRedBlueWith(RedBlueKernel kernel, uint8_t* rows, uint32_t width, uint32_t height, uint64_t rowStride) {
+    SwapFunction swap = functionFor(kernel);
     // Rows without padding follow one another with no gap: one run of pixels.
     if (rowStride == uint64_t(width) * 3) {
         swap(rows, uint64_t(width) * height);
@@ -166,5 +166,5 @@ void swapRedBlueBy(RedBluePath path, uint8_t* rows, uint32_t width, uint32_t hei
 }
 
 void swapRedBlue(uint8_t* rows, uint32_t width, uint32_t height, uint64_t rowStride) {
-    swapRedBlueBy(fastestRedBluePath(), rows, width, height, rowStride);
+    swapRedBlueWith(fastestRedBlueKernel(), rows, width, height, rowStride);
 }

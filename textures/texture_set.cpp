@@ -2,6 +2,7 @@
 #include "textures/texture_set.h"
 
 #include "textures/bitmap_file.h"
+#include "textures/numbers.h"
 #include "platform/platform.h"
 
 #include <algorithm>

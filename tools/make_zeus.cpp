@@ -5,7 +5,7 @@
 //  - red, green and blue bars along the bottom, left to right, so a red/blue exchange shows;
 //  - a top row of coloured stripes unlike anything below it: a clamped wrap draws it out into
 //    streaks.
-#include "tools/bmp_writer.h"
+#include "testing/bmp_writer.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // they leave lighting on and the rotation, texture object and projection changed.
 #pragma once
 
-#include "tools/picture.h"
+#include "testing/picture.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
              --max-texture-size PATH --out DIR
 
 runs one case against the executable at PATH on the X display in $DISPLAY (a private Xvfb, from
-tests/support/with_xvfb). CASE is one of the names in CASES below.
+testing/with_xvfb). CASE is one of the names in CASES below.
 """
 
 import argparse

@@ -1,5 +1,5 @@
 // EGL set-up for offscreen OpenGL ES 1.1 rendering on Mesa's surfaceless platform.
-#include "tools/offscreen_gl.h"
+#include "testing/offscreen_gl.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

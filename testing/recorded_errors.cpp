@@ -1,4 +1,4 @@
-#include "tests/support/recorded_errors.h"
+#include "testing/recorded_errors.h"
 
 #include "platform/platform.h"
 

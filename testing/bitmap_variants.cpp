@@ -1,6 +1,6 @@
-#include "tests/support/bitmap_variants.h"
+#include "testing/bitmap_variants.h"
 
-#include "tests/support/fixtures.h"
+#include "testing/fixtures.h"
 
 #include <algorithm>
 #include <stdexcept>

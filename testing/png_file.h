@@ -1,7 +1,7 @@
 // Pictures as PNG files, through libpng.
 #pragma once
 
-#include "tools/picture.h"
+#include "testing/picture.h"
 
 #include <string>
 

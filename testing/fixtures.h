@@ -1,7 +1,7 @@
 // Bitmap files built by the tests, and scratch files to put them in.
 #pragma once
 
-#include "tools/bmp_writer.h"
+#include "testing/bmp_writer.h"
 
 #include <cstdint>
 #include <string>

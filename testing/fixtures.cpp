@@ -1,4 +1,4 @@
-#include "tests/support/fixtures.h"
+#include "testing/fixtures.h"
 
 #include <cstdlib>
 #include <dirent.h>

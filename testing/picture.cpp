@@ -1,4 +1,4 @@
-#include "tools/picture.h"
+#include "testing/picture.h"
 
 Picture makePicture(int width, int height, int channels, const uint8_t* fill) {
     Picture picture;
