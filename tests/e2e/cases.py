@@ -2,10 +2,11 @@
 
     cases.py CASE --program PATH --close-window PATH --count-swaps PATH --record-texture-binds PATH
              --max-texture-size PATH --out DIR
+    cases.py --list
 
 runs one case against the executable at PATH on the X display in $DISPLAY (a private Xvfb, from
-testing/with_xvfb). CASE is one of the names in CASES below.
-"""
+testing/with_xvfb). CASE is one of the names in CASES below; --list prints them for the build,
+which makes a test of each."""
 
 import argparse
 import functools
@@ -660,9 +661,27 @@ for _name, _pacing in FRAME_PACING.items():
 for _name, _descriptor in CLOSED_STREAMS.items():
     CASES["closed_stream." + _name] = lambda d=_descriptor: startup_failure(no_bitmap, "Can't Find Bitmap", d)
 
+# The X server each case runs against, where it is not a private Xvfb with the default screen: the
+# screen Xvfb gets (XVFB_SCREEN of testing/with_xvfb), or None for no server at all.
+SCREENS = {
+    "error_box.fits_a_small_screen": "640x480x24",
+    "no_display": None,
+}
+
+
+def list_cases():
+    """One line a case for the build, which makes a test of each: its name, and the screen of its
+    Xvfb ("default"), or "none" where it runs without an X server."""
+    for name in sorted(CASES):
+        screen = SCREENS.get(name, "default")
+        print(name, screen or "none")
+
 
 def main():
     global _args
+    if sys.argv[1:] == ["--list"]:
+        list_cases()
+        return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--program", required=True)
