@@ -182,6 +182,14 @@ TEST(BitmapReader, OneFieldChangedOrTheFileCut) {
     const auto set32 = [](size_t offset, uint32_t value) { return [=](auto& f) { setU32(f, offset, value); }; };
     const auto set16 = [](size_t offset, uint32_t value) { return [=](auto& f) { setU16(f, offset, value); }; };
     const auto cutTo = [](size_t size) { return [=](auto& f) { f.resize(size); }; };
+    // An OS/2 1.x colour table of `entries`, ending where the pixels start.
+    const auto os2TableOf = [](uint32_t entries) {
+        return [=](auto& f) {
+            const uint32_t start = getU32(f, OFFSET_DATA_OFFSET);
+            f.erase(f.begin() + 26 + entries * 3, f.begin() + start);
+            setU32(f, OFFSET_DATA_OFFSET, 26 + entries * 3);
+        };
+    };
     const size_t MASKS = OFFSET_HEADER_END;  // red, green, blue: after a 40-byte header, or inside a longer one
     const Case cases[] = {
         // Fields that do not matter, or only shorten what is read.
@@ -286,20 +294,9 @@ TEST(BitmapReader, OneFieldChangedOrTheFileCut) {
          "colour index 4 lies outside the colour table of 4 entries"},
         {"an index past a table of one", "1-bit", set32(OFFSET_COLOURS_USED, 1),
          "colour index 1 lies outside the colour table of 1 entry"},
-        {"an OS/2 1.x table that stops where the pixels start", "OS/2 1.x, 8-bit",
-         [](auto& f) {
-             // The picture's 16 colours, of the 256 that 8 bits can index.
-             const uint32_t start = getU32(f, OFFSET_DATA_OFFSET);
-             f.erase(f.begin() + 26 + 16 * 3, f.begin() + start);
-             setU32(f, OFFSET_DATA_OFFSET, 26 + 16 * 3);
-         },
-         nullptr},
-        {"an index past an OS/2 1.x table cut short", "OS/2 1.x, 8-bit",
-         [](auto& f) {
-             const uint32_t start = getU32(f, OFFSET_DATA_OFFSET);
-             f.erase(f.begin() + 26 + 6 * 3, f.begin() + start);
-             setU32(f, OFFSET_DATA_OFFSET, 26 + 6 * 3);
-         },
+        // The picture's 16 colours, of the 256 that 8 bits can index.
+        {"an OS/2 1.x table that stops where the pixels start", "OS/2 1.x, 8-bit", os2TableOf(16), nullptr},
+        {"an index past an OS/2 1.x table cut short", "OS/2 1.x, 8-bit", os2TableOf(6),
          "colour index 6 lies outside the colour table of 6 entries"},
         {"an RLE index past the table", "RLE8", set32(OFFSET_COLOURS_USED, 6),
          "colour index 6 lies outside the colour table of 6 entries"},
