@@ -4,7 +4,7 @@
 #include "bench/stats.h"
 #include "textures/bitmap_file.h"
 #include "textures/red_blue.h"
-#include "testing/bmp_writer.h"
+#include "testing/bitmap_writer.h"
 
 #include <SDL.h>
 #include <stb_image.h>
@@ -92,15 +92,13 @@ const size_t READER_COUNT = std::size(READERS);
 
 uint8_t channelAt(uint32_t x, uint32_t y, uint32_t c) { return uint8_t((x * 3 + c) ^ (y * 7 + c * 50)); }
 
+uint32_t colourOf(uint32_t x, uint32_t y) {
+    return uint32_t(channelAt(x, y, 0)) << 16 | uint32_t(channelAt(x, y, 1)) << 8 | channelAt(x, y, 2);
+}
+
 std::string writeTestFile(const std::string& dir, uint32_t side) {
-    std::vector<uint8_t> rgb(size_t(side) * side * 3);
-    for (uint32_t y = 0; y < side; ++y) {
-        for (uint32_t x = 0; x < side; ++x) {
-            for (uint32_t c = 0; c < 3; ++c) rgb[(size_t(y) * side + x) * 3 + c] = channelAt(x, y, c);
-        }
-    }
     std::string path = dir + "/bench-" + std::to_string(side) + ".bmp";
-    if (!bmp_writer::writeFile(path, bmp_writer::encode24(side, side, rgb))) {
+    if (!writeFile(path, writeBitmap(pictureFromBottom(side, side, colourOf), variantNamed("24-bit")))) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }

@@ -1,7 +1,6 @@
 // Writes the sample picture in every layout that the reader accepts into a directory, as seeds for
 // the fuzzer: write_bitmap_seeds DIRECTORY.
-#include "testing/bitmap_variants.h"
-#include "testing/bmp_writer.h"
+#include "testing/bitmap_writer.h"
 
 #include <cctype>
 #include <cstdio>
@@ -30,7 +29,7 @@ int main(int argc, char** argv) {
     }
     for (const BitmapVariant& variant : ACCEPTED_VARIANTS) {
         const std::string path = std::string(argv[1]) + "/seed-" + fileName(variant.name) + ".bmp";
-        if (!bmp_writer::writeFile(path, writeBitmap(samplePicture(variant), variant))) {
+        if (!writeFile(path, writeBitmap(samplePicture(variant), variant))) {
             std::perror(path.c_str());
             return 1;
         }

@@ -29,7 +29,7 @@ std::string scratchDirectory() {
 
 std::string writeScratchFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string path = scratchDirectory() + "/" + name;
-    if (!bmp_writer::writeFile(path, bytes)) throw std::runtime_error("cannot write " + path);
+    if (!writeFile(path, bytes)) throw std::runtime_error("cannot write " + path);
     return path;
 }
 

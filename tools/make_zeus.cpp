@@ -5,7 +5,7 @@
 //  - red, green and blue bars along the bottom, left to right, so a red/blue exchange shows;
 //  - a top row of coloured stripes unlike anything below it: a clamped wrap draws it out into
 //    streaks.
-#include "testing/bmp_writer.h"
+#include "testing/bitmap_writer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,12 +17,10 @@ const int SIZE = 256;
 const int BAR_TOP = 40;        // the colour bars fill the rows below this
 const int LINES_BOTTOM = 224;  // the one-pixel lines fill the rows from here to just below the top row
 
-struct Rgb {
-    uint8_t r, g, b;
-};
+constexpr uint32_t rgb(int r, int g, int b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
-const Rgb BAR_COLOURS[] = {{220, 20, 20}, {20, 200, 40}, {30, 60, 230}};
-const Rgb TOP_ROW_COLOURS[] = {{255, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 128, 0}};
+const uint32_t BAR_COLOURS[] = {rgb(220, 20, 20), rgb(20, 200, 40), rgb(30, 60, 230)};
+const uint32_t TOP_ROW_COLOURS[] = {rgb(255, 0, 255), rgb(255, 255, 0), rgb(0, 255, 255), rgb(255, 128, 0)};
 
 bool insideArrow(int x, int y) {
     const int cx = SIZE / 2;
@@ -40,21 +38,22 @@ bool nearArrow(int x, int y) {
     return false;
 }
 
-Rgb pixelAt(int x, int y) {
+// The colour of pixel (x, y), y counted from the bottom, packed as 0xRRGGBB.
+uint32_t zeusColour(int x, int y) {
     if (y == SIZE - 1) return TOP_ROW_COLOURS[(x / 16) % 4];
     if (y < BAR_TOP) return BAR_COLOURS[x * 3 / SIZE];
     if (y >= LINES_BOTTOM) {
-        uint8_t v = (x % 2 == 0) ? 235 : 20;
-        return {v, v, v};
+        const int v = (x % 2 == 0) ? 235 : 20;
+        return rgb(v, v, v);
     }
-    if (insideArrow(x, y)) return {255, 255, 255};
-    if (nearArrow(x, y)) return {0, 0, 0};
+    if (insideArrow(x, y)) return rgb(255, 255, 255);
+    if (nearArrow(x, y)) return rgb(0, 0, 0);
     // Rings: the phase grows with the square of the distance, so they get finer outwards.
     double dx = x - SIZE / 2 + 0.5;
     double dy = y - (BAR_TOP + LINES_BOTTOM) / 2 + 0.5;
     double ring = 0.5 + 0.5 * std::cos((dx * dx + dy * dy) * 0.005);
-    return {static_cast<uint8_t>(60 + 150 * ring), static_cast<uint8_t>(90 + 110 * ring),
-            static_cast<uint8_t>(140 + 100 * ring)};
+    return rgb(static_cast<uint8_t>(60 + 150 * ring), static_cast<uint8_t>(90 + 110 * ring),
+               static_cast<uint8_t>(140 + 100 * ring));
 }
 
 }  // namespace
@@ -64,15 +63,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT.bmp\n", argv[0]);
         return 2;
     }
-    std::vector<uint8_t> rgb;
-    rgb.reserve(SIZE * SIZE * 3);
-    for (int y = 0; y < SIZE; ++y) {
-        for (int x = 0; x < SIZE; ++x) {
-            Rgb p = pixelAt(x, y);
-            rgb.insert(rgb.end(), {p.r, p.g, p.b});
-        }
-    }
-    if (!bmp_writer::writeFile(argv[1], bmp_writer::encode24(SIZE, SIZE, rgb))) {
+    const Picture zeus = pictureFromBottom(SIZE, SIZE, zeusColour);
+    if (!writeFile(argv[1], writeBitmap(zeus, variantNamed("24-bit")))) {
         std::perror(argv[1]);
         return 1;
     }

@@ -1,17 +1,23 @@
-#include "testing/bitmap_variants.h"
-
-#include "testing/fixtures.h"
+#include "testing/bitmap_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
-
-using bmp_writer::putU16;
-using bmp_writer::putU32;
 
 namespace {
 
 const uint32_t COLOUR_SPACE_SRGB = 0x73524742;  // "sRGB"
 const uint32_t INTENT_IMAGES = 4;               // LCS_GM_IMAGES
+
+void putU16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void putU32(std::vector<uint8_t>& out, uint32_t v) {
+    putU16(out, v & 0xFFFF);
+    putU16(out, v >> 16);
+}
 
 // clang-format off
 const uint32_t SAMPLE_COLOURS[] = {
@@ -60,10 +66,14 @@ uint32_t packWord(uint32_t colour, const uint32_t masks[4], uint16_t bitCount) {
            packChannel(colour & 0xFF, masks[2]) | (used & ~(masks[0] | masks[1] | masks[2]));
 }
 
+// In the order the colours first appear from the bottom row up, as a bottom-up file stores them.
 std::vector<uint32_t> colourTable(const Picture& picture, uint16_t bitCount) {
     std::vector<uint32_t> table;
-    for (uint32_t colour : picture.colours) {
-        if (std::find(table.begin(), table.end(), colour) == table.end()) table.push_back(colour);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t colour = colourAt(picture, x, y);
+            if (std::find(table.begin(), table.end(), colour) == table.end()) table.push_back(colour);
+        }
     }
     if (table.size() > (size_t(1) << bitCount)) {
         throw std::invalid_argument("more colours than a " + std::to_string(bitCount) + "-bit table holds");
@@ -81,13 +91,13 @@ std::vector<uint8_t> uncompressedRows(const Picture& picture, const BitmapVarian
     packingMasks(variant, masks);
     const unsigned bits = variant.bitCount;
     std::vector<uint8_t> data;
-    for (uint32_t row = 0; row < picture.height; ++row) {
-        const uint32_t y = variant.topDown ? picture.height - 1 - row : row;
+    for (int row = 0; row < picture.height; ++row) {
+        const int y = variant.topDown ? row : picture.height - 1 - row;
         const size_t rowStart = data.size();
         uint32_t pending = 0;  // bits of indexed pixels not yet written, most significant first
         unsigned pendingBits = 0;
-        for (uint32_t x = 0; x < picture.width; ++x) {
-            const uint32_t colour = picture.at(x, y);
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t colour = colourAt(picture, x, y);
             if (bits == 24) {
                 data.insert(data.end(), {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)});
             } else if (bits == 32) {
@@ -113,9 +123,9 @@ std::vector<uint8_t> uncompressedRows(const Picture& picture, const BitmapVarian
 std::vector<uint8_t> rleRows(const Picture& picture, const BitmapVariant& variant, const std::vector<uint32_t>& table) {
     const bool nibbles = variant.compression == BITMAP_RLE4;
     std::vector<uint8_t> data;
-    for (uint32_t y = 0; y < picture.height; ++y) {
+    for (int y = picture.height - 1; y >= 0; --y) {  // from the bottom row up
         std::vector<uint8_t> row;
-        for (uint32_t x = 0; x < picture.width; ++x) row.push_back(indexOf(table, picture.at(x, y)));
+        for (int x = 0; x < picture.width; ++x) row.push_back(indexOf(table, colourAt(picture, x, y)));
         size_t x = 0;
         while (x < row.size()) {
             size_t run = 1;
@@ -161,16 +171,18 @@ std::vector<uint8_t> rleRows(const Picture& picture, const BitmapVariant& varian
 void putInfoHeader(std::vector<uint8_t>& out, const Picture& picture, const BitmapVariant& variant, uint32_t dataSize,
                    uint32_t colourCount) {
     const size_t start = out.size();
+    const uint32_t width = uint32_t(picture.width);
+    const uint32_t height = uint32_t(picture.height);
     putU32(out, variant.headerSize);
     if (variant.headerSize == 12) {  // OS/2 1.x: 16-bit sides, and nothing after the bit count
-        putU16(out, picture.width);
-        putU16(out, picture.height);
+        putU16(out, width);
+        putU16(out, height);
         putU16(out, 1);
         putU16(out, variant.bitCount);
         return;
     }
-    putU32(out, picture.width);
-    putU32(out, variant.topDown ? 0 - picture.height : picture.height);
+    putU32(out, width);
+    putU32(out, variant.topDown ? 0 - height : height);
     putU16(out, 1);
     putU16(out, variant.bitCount);
     putU32(out, variant.compression);
@@ -204,17 +216,20 @@ void putInfoHeader(std::vector<uint8_t>& out, const Picture& picture, const Bitm
 
 }  // namespace
 
+const BitmapVariant& variantNamed(const std::string& name) {
+    for (const BitmapVariant& variant : ACCEPTED_VARIANTS) {
+        if (name == variant.name) return variant;
+    }
+    throw std::invalid_argument("no variant " + name);
+}
+
 Picture samplePicture(const BitmapVariant& variant, uint32_t width, uint32_t height) {
     const size_t colourCount =
         std::min(size_t(1) << std::min<uint16_t>(variant.bitCount, 8), std::size(SAMPLE_COLOURS));
-    Picture picture{width, height, {}};
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t index = x < width / 2 ? y : x * 3 + y;
-            picture.colours.push_back(SAMPLE_COLOURS[index % colourCount]);
-        }
-    }
-    return picture;
+    return pictureFromBottom(width, height, [&](uint32_t x, uint32_t y) {
+        const uint32_t index = x < width / 2 ? y : x * 3 + y;
+        return SAMPLE_COLOURS[index % colourCount];
+    });
 }
 
 std::vector<uint8_t> writeBitmap(const Picture& picture, const BitmapVariant& variant) {
@@ -241,6 +256,13 @@ std::vector<uint8_t> writeBitmap(const Picture& picture, const BitmapVariant& va
     }
     out.insert(out.end(), data.begin(), data.end());
     return out;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 void replacePixelData(std::vector<uint8_t>& file, const std::vector<uint8_t>& data) {

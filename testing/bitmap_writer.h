@@ -1,20 +1,14 @@
-// Writes one picture as a BMP file in any of the layouts that the reader accepts, for the tests and
-// for the fuzzer's seeds.
+// Writes a picture as a BMP file in any of the layouts that the reader accepts: the default
+// picture, the tests' fixtures, the fuzzer's seeds and the benchmarks' files.
 #pragma once
 
+#include "testing/picture.h"
 #include "textures/bitmap.h"
 
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <vector>
-
-// Pixels packed 0xRRGGBB, row by row from the bottom, `width` to a row.
-struct Picture {
-    uint32_t width;
-    uint32_t height;
-    std::vector<uint32_t> colours;
-    uint32_t at(uint32_t x, uint32_t y) const { return colours[size_t(y) * width + x]; }
-};
 
 // How a picture is stored. Indexed layouts take their colour table from the picture's colours in
 // the order they first appear; bit fields scale every channel to its mask with rounding.
@@ -80,6 +74,9 @@ inline constexpr BitmapVariant ACCEPTED_VARIANTS[] = {
 // clang-format on
 inline constexpr size_t ACCEPTED_VARIANT_COUNT = std::size(ACCEPTED_VARIANTS);
 
+// The accepted variant of that name; throws std::invalid_argument for another name.
+const BitmapVariant& variantNamed(const std::string& name);
+
 // A picture of `width` x `height` (5 x 3 pads every row) in as many colours as `variant` holds, up
 // to 16. The colours' channels (0, 8, 16 and 255) come back unchanged from 5- and 6-bit masks, so
 // that the picture reads the same in every layout, and most have red unlike blue. Each row has a
@@ -87,9 +84,13 @@ inline constexpr size_t ACCEPTED_VARIANT_COUNT = std::size(ACCEPTED_VARIANTS);
 // in RLE), and no two rows are alike: a fault in the order of rows or pixels shows.
 Picture samplePicture(const BitmapVariant& variant, uint32_t width = 5, uint32_t height = 3);
 
-// The picture stored as `variant`. Throws std::invalid_argument when the variant cannot hold it
-// (more colours than its table).
+// The picture's red, green and blue stored as `variant`; alpha is left out. Throws
+// std::invalid_argument when the variant cannot hold it (more colours than its table).
 std::vector<uint8_t> writeBitmap(const Picture& picture, const BitmapVariant& variant);
+
+// Writes `bytes` to a new file at `path`, or over the file there. False when that fails, with errno
+// saying why.
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Where in a written file things lie, for fixtures with one field changed.
 const size_t OFFSET_DATA_OFFSET = 10;
@@ -102,6 +103,19 @@ const size_t OFFSET_COMPRESSION = 30;
 const size_t OFFSET_SIZE_IMAGE = 34;
 const size_t OFFSET_COLOURS_USED = 46;
 const size_t OFFSET_HEADER_END = 54;  // of a 40-byte header: masks or colour table follow
+
+// Little-endian fields of a file's headers.
+inline void setU16(std::vector<uint8_t>& file, size_t offset, uint32_t v) {
+    file[offset] = uint8_t(v);
+    file[offset + 1] = uint8_t(v >> 8);
+}
+inline void setU32(std::vector<uint8_t>& file, size_t offset, uint32_t v) {
+    setU16(file, offset, v & 0xFFFF);
+    setU16(file, offset + 2, v >> 16);
+}
+inline uint32_t getU32(const std::vector<uint8_t>& file, size_t offset) {
+    return file[offset] | file[offset + 1] << 8 | file[offset + 2] << 16 | uint32_t(file[offset + 3]) << 24;
+}
 
 // Replaces the pixel data of a written file with `data`, setting the sizes in its headers to match.
 void replacePixelData(std::vector<uint8_t>& file, const std::vector<uint8_t>& data);
