@@ -1,16 +1,20 @@
 // Preloaded into a GLUT program (LD_PRELOAD) to measure it from outside without changing it. It
-// wraps glXSwapBuffers, which every presented frame passes through, and the heap's allocation
-// functions, and answers one of two questions, chosen by the environment:
+// wraps glXSwapBuffers, which every presented frame passes through, glTexImage2D, glutCreateMenu
+// and the heap's allocation functions, and answers one of two questions, chosen by the environment:
 //
 //   CORVALUNE_PROBE_START_NS=T   how long from T (CLOCK_MONOTONIC, taken just before exec) until
-//                                the first frame has reached the X server; the process then ends.
-//   CORVALUNE_PROBE_FRAMES=N     how many allocations N frames make after the first K (default
-//   CORVALUNE_PROBE_WARMUP=K     10), by the object that called the allocator: the program's
-//                                executable or each library; the process then ends.
+//                                the first frame has reached the X server, and how much of that
+//                                was spent inside glTexImage2D and inside glutCreateMenu; the
+//                                process then ends.
+//   CORVALUNE_PROBE_FRAMES=N     how long N frames take after the first K (default 10), the
+//   CORVALUNE_PROBE_WARMUP=K     processor time that the process (all its threads) spends on
+//                                them, and how many allocations they make, by the object that
+//                                called the allocator: the program's executable or each library;
+//                                the process then ends.
 //
 // The answer goes to the file CORVALUNE_PROBE_OUT (standard error without it) as one line: the
-// milliseconds, or the frames, the allocations from the executable, those from libraries, and
-// then each library that allocated with its count.
+// three times in milliseconds; or the frames, the seconds, the processor seconds, the allocations from
+// the executable, those from libraries, and then each library that allocated with its count.
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -22,6 +26,7 @@
 #include <link.h>
 #include <new>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 extern "C" {
@@ -51,9 +56,15 @@ uint64_t startNs = 0;
 uint64_t framesToCount = 0;
 uint64_t warmupFrames = 10;
 uint64_t swaps = 0;
+uint64_t uploadNs = 0;     // inside glTexImage2D
+uint64_t menuNs = 0;       // inside glutCreateMenu
+uint64_t countFromNs = 0;  // when the counted frames began
+double countFromCpu = 0;
 
 using SwapBuffers = void (*)(void*, unsigned long);
 using Sync = int (*)(void*, int);
+using TexImage2D = void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+using CreateMenu = int (*)(void (*)(int));
 
 void count(void* caller) {
     if (!counting.load(std::memory_order_relaxed)) return;
@@ -101,6 +112,15 @@ uint64_t nowNs() {
     return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
+// Seconds of processor time used by all the process's threads so far.
+double cpuSeconds() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    const timeval& u = usage.ru_utime;
+    const timeval& k = usage.ru_stime;
+    return double(u.tv_sec + k.tv_sec) + double(u.tv_usec + k.tv_usec) / 1e6;
+}
+
 [[noreturn]] void answer(const std::string& line) {
     const char* path = std::getenv("CORVALUNE_PROBE_OUT");
     FILE* out = path ? std::fopen(path, "a") : nullptr;
@@ -118,7 +138,9 @@ std::string allocationCounts() {
         if (n > 0) each += std::string(" ") + objects[i].name + "=" + std::to_string(n);
     }
     if (unplacedAllocations > 0) each += " (outside any object)=" + std::to_string(unplacedAllocations);
-    return std::to_string(framesToCount) + " " + std::to_string(objects[0].allocations) + " " +
+    char times[64];
+    std::snprintf(times, sizeof times, " %.3f %.3f ", double(nowNs() - countFromNs) / 1e9, cpuSeconds() - countFromCpu);
+    return std::to_string(framesToCount) + times + std::to_string(objects[0].allocations) + " " +
            std::to_string(libraries) + each;
 }
 
@@ -132,8 +154,9 @@ extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
     if (startNs != 0) {
         // The frame counts as presented once the server has taken the image.
         if (sync) sync(display, 0);
-        char ms[32];
-        std::snprintf(ms, sizeof ms, "%.3f", double(nowNs() - startNs) / 1e6);
+        char ms[96];
+        std::snprintf(ms, sizeof ms, "%.3f %.3f %.3f", double(nowNs() - startNs) / 1e6, double(uploadNs) / 1e6,
+                      double(menuNs) / 1e6);
         answer(ms);
     }
     if (framesToCount == 0) return;
@@ -141,11 +164,29 @@ extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
         // Libraries loaded by now are all those that the frames use.
         dl_iterate_phdr(addObject, nullptr);
         counting = true;
+        countFromNs = nowNs();
+        countFromCpu = cpuSeconds();
     }
     if (swaps == warmupFrames + framesToCount) {
         counting = false;
         answer(allocationCounts());
     }
+}
+
+extern "C" void glTexImage2D(unsigned target, int level, int internalFormat, int width, int height, int border,
+                             unsigned format, unsigned type, const void* pixels) {
+    static TexImage2D realTexImage = reinterpret_cast<TexImage2D>(dlsym(RTLD_NEXT, "glTexImage2D"));
+    const uint64_t start = nowNs();
+    realTexImage(target, level, internalFormat, width, height, border, format, type, pixels);
+    uploadNs += nowNs() - start;
+}
+
+extern "C" int glutCreateMenu(void (*onChoice)(int)) {
+    static CreateMenu realCreateMenu = reinterpret_cast<CreateMenu>(dlsym(RTLD_NEXT, "glutCreateMenu"));
+    const uint64_t start = nowNs();
+    const int menu = realCreateMenu(onChoice);
+    menuNs += nowNs() - start;
+    return menu;
 }
 
 // Every way in to the heap; each counts its caller once and hands over to the C library.

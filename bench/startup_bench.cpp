@@ -1,10 +1,11 @@
-// Start-up: the time from exec to the first frame presented, for the program against the least
-// GLUT program that presents a frame (empty_window), each with a private Mesa shader cache that
-// is emptied before a cold run and kept for a warm one. Runs alternate, and each round starts
-// with a different kind. The frame_probe library takes the time at the first swap and ends the
-// process there.
+// Start-up: the time from exec to the first frame presented, for the program against two others:
+// minimal_cube, the least GLUT program that makes the same texture objects and draws the same lit
+// cube, and empty_window, the least GLUT program that presents a frame. Each has a private Mesa
+// shader cache that is emptied before a cold run and kept for a warm one. Runs alternate, and
+// each round starts with a different one. The frame_probe library takes the time at the first swap,
+// and the times spent inside glTexImage2D and glutCreateMenu before it, and ends the process there.
 //
-//   startup_bench ROUNDS PROGRAM EMPTY_WINDOW PROBE_LIBRARY
+//   startup_bench ROUNDS PROGRAM MINIMAL_CUBE EMPTY_WINDOW PROBE_LIBRARY
 #include "bench/stats.h"
 
 #include <csignal>
@@ -27,14 +28,20 @@ struct Run {
     bool cold;
 };
 
+struct Times {
+    double ms = 0;        // exec to the first frame
+    double uploadMs = 0;  // of which inside glTexImage2D
+    double menuMs = 0;    // and inside glutCreateMenu
+};
+
 uint64_t nowNs() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return uint64_t(t.tv_sec) * 1000000000u + uint64_t(t.tv_nsec);
 }
 
-// Milliseconds from exec to the first frame, or exits the benchmark when the run fails.
-double timeRun(const Run& run, const std::string& probe, const std::string& answerFile) {
+// The times of one start, or exits the benchmark when the run fails.
+Times timeRun(const Run& run, const std::string& probe, const std::string& answerFile) {
     std::error_code ignored;
     if (run.cold) std::filesystem::remove_all(run.cacheDir, ignored);
     std::filesystem::create_directories(run.cacheDir);
@@ -59,54 +66,72 @@ double timeRun(const Run& run, const std::string& probe, const std::string& answ
         }
         usleep(1000);
     }
-    double ms = 0;
+    Times times;
     std::ifstream answer(answerFile);
-    if (!(answer >> ms) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!(answer >> times.ms >> times.uploadMs >> times.menuMs) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s ended without a frame (status %d)\n", run.program, status);
         std::exit(1);
     }
-    return ms;
+    return times;
+}
+
+double medianOf(const std::vector<Times>& times, double Times::*field) {
+    std::vector<double> values;
+    for (const Times& t : times) values.push_back(t.*field);
+    return bench::median(values);
+}
+
+// The median of the per-round ratios of two programs' times.
+double medianRatio(const std::vector<Times>& a, const std::vector<Times>& b) {
+    std::vector<double> ratios;
+    for (size_t round = 0; round < a.size(); ++round) ratios.push_back(a[round].ms / b[round].ms);
+    return bench::median(ratios);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: startup_bench ROUNDS PROGRAM EMPTY_WINDOW PROBE_LIBRARY\n");
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: startup_bench ROUNDS PROGRAM MINIMAL_CUBE EMPTY_WINDOW PROBE_LIBRARY\n");
         return 2;
     }
     const int rounds = std::atoi(argv[1]);
-    const std::string probe = std::filesystem::absolute(argv[4]).string();
+    const std::string probe = std::filesystem::absolute(argv[5]).string();
     std::string scratch = (std::filesystem::temp_directory_path() / "corvalune-startup-XXXXXX").string();
     if (!mkdtemp(scratch.data())) return 1;
     const std::string answerFile = scratch + "/answer";
 
-    // Program, empty window; cold, warm.
-    const Run runs[4] = {
-        {argv[2], scratch + "/program-cold", true},
-        {argv[3], scratch + "/empty-cold", true},
-        {argv[2], scratch + "/program-warm", false},
-        {argv[3], scratch + "/empty-warm", false},
-    };
-    // Fills the warm caches, and the page cache with both programs and their libraries.
+    // Program, minimal cube, empty window: cold, then warm.
+    const int PROGRAMS = 3, RUNS = 2 * PROGRAMS;
+    const char* const names[PROGRAMS] = {"program", "minimal", "empty"};
+    std::vector<Run> runs;
+    for (bool cold : {true, false}) {
+        for (int p = 0; p < PROGRAMS; ++p) {
+            runs.push_back({argv[2 + p], scratch + "/" + names[p] + (cold ? "-cold" : "-warm"), cold});
+        }
+    }
+    // Fills the warm caches, and the page cache with the programs and their libraries.
     for (const Run& run : runs) timeRun(run, probe, answerFile);
 
-    std::vector<double> ms[4], coldRatios, warmRatios;
+    std::vector<Times> times[RUNS];
     for (int round = 0; round < rounds; ++round) {
-        double t[4];
-        for (int k = 0; k < 4; ++k) {
-            int r = (k + round) % 4;
-            t[r] = timeRun(runs[r], probe, answerFile);
+        for (int k = 0; k < RUNS; ++k) {
+            const int r = (k + round) % RUNS;
+            times[r].push_back(timeRun(runs[r], probe, answerFile));
         }
-        for (int r = 0; r < 4; ++r) ms[r].push_back(t[r]);
-        coldRatios.push_back(t[0] / t[1]);
-        warmRatios.push_back(t[2] / t[3]);
     }
     std::filesystem::remove_all(scratch);
 
-    std::printf("%-13s %12.1f %12.1f %9.2fx\n", "cold cache", bench::median(ms[0]), bench::median(ms[1]),
-                bench::median(coldRatios));
-    std::printf("%-13s %12.1f %12.1f %9.2fx\n", "warm cache", bench::median(ms[2]), bench::median(ms[3]),
-                bench::median(warmRatios));
+    // A line for each cache, the programs' times and their ratios, and under it the parts of the
+    // times spent inside glTexImage2D and glutCreateMenu.
+    for (int cache = 0; cache < 2; ++cache) {
+        const std::vector<Times>* t = times + cache * PROGRAMS;
+        std::printf("%-12s %9.1f %13.1f %11.1f %12.2fx %10.2fx %15.2fx\n", cache == 0 ? "cold cache" : "warm cache",
+                    medianOf(t[0], &Times::ms), medianOf(t[1], &Times::ms), medianOf(t[2], &Times::ms),
+                    medianRatio(t[0], t[1]), medianRatio(t[0], t[2]), medianRatio(t[1], t[2]));
+        std::printf("%-12s %9.1f %13.1f\n", "  in uploads", medianOf(t[0], &Times::uploadMs),
+                    medianOf(t[1], &Times::uploadMs));
+        std::printf("%-12s %9.1f\n", "  in the menu", medianOf(t[0], &Times::menuMs));
+    }
     return 0;
 }
