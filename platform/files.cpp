@@ -3,7 +3,9 @@
 
 #include "platform/open_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -50,7 +52,9 @@ uint64_t fileSize(const OpenFile& file) { return file.size; }
 bool readFileAt(const OpenFile& file, uint64_t offset, uint8_t* out, uint64_t count) {
     while (count > 0) {
         if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
-        const ssize_t got = pread(file.descriptor, out, count, static_cast<off_t>(offset));
+        // No more than one call can return, which on a 32-bit system is less than a count may be.
+        const size_t most = static_cast<size_t>(std::min<uint64_t>(count, SSIZE_MAX));
+        const ssize_t got = pread(file.descriptor, out, most, static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         out += got;

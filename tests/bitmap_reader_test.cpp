@@ -7,10 +7,13 @@
 #include "testing/bitmap_writer.h"
 #include "testing/fixtures.h"
 #include "testing/recorded_errors.h"
+#include "textures/numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 
@@ -107,6 +110,28 @@ Outcome readBothWays(const std::vector<uint8_t>& file, const std::string& what) 
         }
     }
     return outcome;
+}
+
+// A file of `size` bytes that begins with `start` and goes on with zeros, read without ever being
+// held: the reader's memory is not bounded by the file.
+struct LongFile {
+    std::vector<uint8_t> start;
+    uint64_t size;
+    uint64_t bytesRead = 0;
+};
+
+bool readLongFile(const void* file, uint64_t offset, uint8_t* out, uint64_t count) {
+    LongFile& longFile = *static_cast<LongFile*>(const_cast<void*>(file));
+    if (offset > longFile.size || count > longFile.size - offset) return false;
+    longFile.bytesRead += count;
+    for (uint64_t i = 0; i < count; ++i) {
+        out[i] = offset + i < longFile.start.size() ? longFile.start[offset + i] : 0;
+    }
+    return true;
+}
+
+BitmapResult readLong(LongFile& file, RgbImage& image, std::string& why) {
+    return readBitmap(BitmapSource{file.size, readLongFile, &file, nullptr}, BITMAP_ANY_SIDE, image, why);
 }
 
 }  // namespace
@@ -280,6 +305,12 @@ TEST(BitmapReader, OneFieldChangedOrTheFileCut) {
          "the blue mask 0xF0F is not one run of bits"},
         {"a mask past 16 bits", "16-bit 5-6-5", set32(MASKS, 0x1F0000),
          "the red mask 0x1F0000 reaches past the 16 bits of a pixel"},
+        {"the pixels where the masks would be", "16-bit 5-6-5",
+         [](auto& f) {
+             f.erase(f.begin() + MASKS, f.begin() + MASKS + 12);
+             setU32(f, OFFSET_DATA_OFFSET, uint32_t(MASKS));
+         },
+         "the pixel data would start at byte 54, inside the headers and bit-field masks (which end at byte 66)"},
         {"masks cut", "32-bit, alpha mask after the header", cutTo(60),
          "the file ends after 60 of the 70 bytes of its headers and bit-field masks"},
 
@@ -415,16 +446,17 @@ TEST(BitmapReader, RleStreams) {
          rows({".....", ".....", "WBGRW"}),
          ""},
 
-        {"a run past the end of the row",
+        {"a run past the padding, after one inside the row",
          BITMAP_RLE8,
-         {2, 0, 4, 1},
+         {2, 0, 7, 1},
          {},
-         "an RLE run of 4 pixels from pixel 2 of row 0 goes past the end of the row (5 pixels)"},
-        {"literals past the end of the row",
+         "an RLE run of 7 pixels from pixel 2 of row 0 goes past the end of the row (5 pixels, 8 with its padding)"},
+        {"literals past the padding, after a run inside the row",
          BITMAP_RLE4,
-         {3, 0x11, 0, 3, 0x12, 0x30},
+         {3, 0x11, 0, 6, 0x12, 0x30, 0x12, 0},
          {},
-         "a row of RLE literals of 3 pixels from pixel 3 of row 0 goes past the end of the row (5 pixels)"},
+         "a row of RLE literals of 6 pixels from pixel 3 of row 0 goes past the end of the row (5 pixels, 8 with "
+         "its padding)"},
         {"a delta past the end of the row",
          BITMAP_RLE8,
          {1, 0, 0, 2, 5, 0},
@@ -487,6 +519,94 @@ TEST(BitmapReader, RleStreams) {
     }
 }
 
+TEST(BitmapReader, RleRowsMayRunIntoTheirPadding) {
+    // Writers encode the whole row as it would be stored uncompressed, padded to 32 bits: RLE8 to 4
+    // pixels, RLE4 to 8. Each row of a two-row picture is one run or one row of literals that
+    // stops at the width, inside the padding, at its end, or one pixel past it; the last row has
+    // no end mark after it. Every remainder of the width is tried.
+    const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+    for (const uint32_t compression : {BITMAP_RLE8, BITMAP_RLE4}) {
+        const bool nibbles = compression == BITMAP_RLE4;
+        const uint32_t multiple = nibbles ? 8 : 4;
+        const BitmapVariant variant = {"RLE", 40, uint16_t(nibbles ? 4 : 8), compression, false, {}};
+        for (uint32_t width = multiple + 1; width <= 2 * multiple; ++width) {
+            const uint32_t padded = (width + multiple - 1) / multiple * multiple;
+            for (const bool literals : {false, true}) {
+                // Index of the i-th pixel: literals go round the table, runs repeat 2 (RLE4: 2, 1).
+                const auto index = [&](uint32_t i) { return literals ? i % 4 : nibbles && i % 2 ? 1 : 2; };
+                for (const uint32_t reach : {width, padded - 1, padded, padded + 1}) {
+                    if (reach < width) continue;
+                    std::vector<uint8_t> row;
+                    if (literals) {
+                        row = {0, uint8_t(reach)};
+                        for (uint32_t i = 0; i < reach; i += nibbles ? 2 : 1) {
+                            row.push_back(uint8_t(nibbles ? index(i) << 4 | index(i + 1) : index(i)));
+                        }
+                        if (row.size() % 2) row.push_back(0);
+                    } else {
+                        row = {uint8_t(reach), uint8_t(nibbles ? 0x21 : 2)};
+                    }
+                    std::vector<uint8_t> stream = row;
+                    stream.insert(stream.end(), {0, 0});
+                    stream.insert(stream.end(), row.begin(), row.end());
+
+                    const Picture picture = pictureFromBottom(
+                        width, 2, [&](uint32_t x, uint32_t y) { return y == 0 ? colours[x % 4] : colours[index(x)]; });
+                    std::vector<uint8_t> file = writeBitmap(picture, variant);
+                    replacePixelData(file, stream);
+                    const std::string what = std::string(nibbles ? "RLE4" : "RLE8") + ", " +
+                                             (literals ? "literals" : "a run") + " of " + std::to_string(reach) +
+                                             " in a row of " + std::to_string(width);
+                    const Outcome outcome = readBothWays(file, what);
+                    if (reach <= padded) {
+                        ASSERT_TRUE(outcome.read) << what << ": " << outcome.why;
+                        EXPECT_EQ(outcome.rows, rgbRows(pictureFromBottom(
+                                                    width, 2, [&](uint32_t x, uint32_t) { return colours[index(x)]; })))
+                            << what;
+                    } else {
+                        EXPECT_FALSE(outcome.read) << what;
+                        EXPECT_EQ(outcome.why, std::string(literals ? "a row of RLE literals" : "an RLE run") + " of " +
+                                                   std::to_string(reach) + " pixels from pixel 0 of row 0 " +
+                                                   "goes past the end of the row (" + std::to_string(width) +
+                                                   " pixels, " + std::to_string(padded) + " with its padding)")
+                            << what;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(BitmapReader, WhatImageToolsWriteReadsAsTheirUncompressedFiles) {
+    // Made by tests/bitmaps/make, which shows the command for each: RLE8 rows of odd widths that
+    // run into their padding, and what the same tool writes uncompressed.
+    const std::pair<const char*, const char*> files[] = {
+        {"imagemagick-37", "imagemagick-37-uncompressed"},
+        {"imagemagick-16-colours-38", "imagemagick-16-colours-38-uncompressed"},
+        {"graphicsmagick-39", "graphicsmagick-39-uncompressed"},
+        {"graphicsmagick-grey-37", "graphicsmagick-grey-37-uncompressed"},
+        {"vips-38", "vips-38-24-bit"},
+    };
+    const auto bytesOf = [](const std::string& name) {
+        std::ifstream in(std::string(CORVALUNE_SOURCE_DIR) + "/tests/bitmaps/" + name + ".bmp", std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const auto& [compressed, uncompressed] : files) {
+        const std::vector<uint8_t> file = bytesOf(compressed);
+        ASSERT_GT(file.size(), 54u) << compressed;
+        ASSERT_EQ(getU32(file, OFFSET_COMPRESSION), BITMAP_RLE8) << compressed;
+        const Outcome rle = readBothWays(file, compressed);
+        const Outcome plain = readBothWays(bytesOf(uncompressed), uncompressed);
+        ASSERT_TRUE(rle.read) << compressed << ": " << rle.why;
+        ASSERT_TRUE(plain.read) << uncompressed << ": " << plain.why;
+        EXPECT_TRUE(rle.width % 4 != 0 && rle.width == plain.width && rle.height == plain.height) << compressed;
+        EXPECT_EQ(rle.rows, plain.rows) << compressed;
+    }
+    const Outcome rgb565 = readBothWays(bytesOf("imagemagick-rgb565-bmp3"), "ImageMagick's BMP3 5-6-5");
+    EXPECT_EQ(rgb565.why,
+              "the pixel data would start at byte 54, inside the headers and bit-field masks (which end at byte 66)");
+}
+
 TEST(BitmapReader, TheRleBoundCountsPixelsNotBytes) {
     const BitmapVariant& variant = variantNamed("RLE8");
     std::vector<uint8_t> file = writeBitmap(samplePicture(variant), variant);
@@ -499,6 +619,61 @@ TEST(BitmapReader, TheRleBoundCountsPixelsNotBytes) {
     setU32(file, OFFSET_HEIGHT, BITMAP_RLE_MAX_PIXELS / 5 + 1);
     EXPECT_FALSE(parseBitmapHeader(file.data(), file.size(), file.size(), layout, why));
     EXPECT_NE(why.find("89,478,490 pixels"), std::string::npos) << why;
+}
+
+TEST(BitmapReader, RleDataIsReadAsFarAsItsEndMarkWhateverFollows) {
+    // A 5 x 3 picture followed by 64 GiB, which the header's image size of 0 gives to the RLE data.
+    const BitmapVariant& variant = variantNamed("RLE8");
+    const Picture picture = samplePicture(variant);
+    LongFile file = {writeBitmap(picture, variant), uint64_t(64) << 30};
+    setU32(file.start, OFFSET_SIZE_IMAGE, 0);
+    RgbImage image;
+    std::string why;
+    ASSERT_EQ(readLong(file, image, why), BitmapResult::Ok) << why;
+    EXPECT_TRUE(
+        std::equal(image.pixels.get(), image.pixels.get() + image.rowStride * image.height, rgbRows(picture).begin()));
+    EXPECT_LT(file.bytesRead, uint64_t(1) << 20);
+}
+
+TEST(BitmapReader, SizesPastTheAddressSpaceAreRefusedNotCut) {
+    // Each over 4 GiB by a little, which a size of 32 bits would cut to a small block that the
+    // reads then overrun: rows read in place, and 32-bit rows read whole and converted.
+    struct Case {
+        const char* variant;
+        uint32_t width;
+        uint32_t height;
+        uint64_t dataSize;
+        uint64_t imageSize;
+    };
+    const Case cases[] = {
+        {"24-bit", 32768, 43691, uint64_t(98304) * 43691, uint64_t(98304) * 43691},
+        {"32-bit", 32768, 32769, uint64_t(131072) * 32769, uint64_t(98304) * 32769},
+    };
+    for (const Case& c : cases) {
+        LongFile file = {writeBitmap(samplePicture(variantNamed(c.variant)), variantNamed(c.variant)), 0};
+        setU32(file.start, OFFSET_WIDTH, c.width);
+        setU32(file.start, OFFSET_HEIGHT, c.height);
+        file.size = getU32(file.start, OFFSET_DATA_OFFSET) + c.dataSize;
+        ASSERT_GT(std::max(c.dataSize, c.imageSize), uint64_t(1) << 32) << c.variant;
+        BitmapLayout layout;
+        std::string why;
+        if (sizeof(size_t) < 8) {
+            EXPECT_FALSE(parseBitmapHeader(file.start.data(), file.start.size(), file.size, layout, why)) << c.variant;
+            RgbImage image;
+            EXPECT_EQ(readLong(file, image, why), BitmapResult::Malformed) << c.variant;
+            EXPECT_EQ(
+                why, "a " + groupedNumber(c.width) + " x " + groupedNumber(c.height) + " image is too large to address")
+                << c.variant;
+            EXPECT_FALSE(image.pixels) << c.variant;
+            EXPECT_EQ(file.bytesRead, file.start.size()) << c.variant << ": only the headers are read";
+        } else {
+            // Where memory is addressed in 64 bits the sizes are whole; the blocks are not allocated here.
+            ASSERT_TRUE(parseBitmapHeader(file.start.data(), file.start.size(), file.size, layout, why))
+                << c.variant << ": " << why;
+            EXPECT_EQ(layout.dataSize, c.dataSize) << c.variant;
+            EXPECT_EQ(layout.imageSize, c.imageSize) << c.variant;
+        }
+    }
 }
 
 TEST(BitmapReader, EveryPrefixOfAFileIsRefusedCleanly) {

@@ -136,6 +136,23 @@ TEST(TextureSet, UploadsThatTheDriverRefusesFailAndLeaveNoTextureObject) {
     destroyOffscreenContext();
 }
 
+TEST(TextureSet, AnErrorLeftPendingBeforeTheUploadsIsNotTheirs) {
+    std::string why;
+    ASSERT_TRUE(makeOffscreenContext(16, 16, why)) << why;
+    RgbImage image;
+    image.width = 1;
+    image.height = 1;
+    image.rowStride = 4;
+    image.pixels.reset(new uint8_t[image.rowStride]());
+    const std::set<GLuint> before = existingTextures();
+    glEnable(GL_TEXTURE_ENV);  // no capability: GL_INVALID_ENUM, left pending
+    recordedErrors().clear();
+    EXPECT_TRUE(createTextures(image));
+    EXPECT_TRUE(recordedErrors().empty());
+    EXPECT_EQ(existingTextures().size(), before.size() + TEXTURE_COUNT);
+    destroyOffscreenContext();
+}
+
 TEST(TextureSet, MipmappedObjectSamplesSmallerLevelsAndTheFullSizeLevelStaysWhole) {
     const int size = 32;
     std::string why;

@@ -18,6 +18,9 @@ const size_t BIT_FIELDS_OFFSET = 40;   // of the masks inside headers of 52 byte
 // Small enough that a slice just read is still in a core's cache (L2 holds 512 KB or more on
 // current processors) when it is exchanged, large enough that the reads cost few system calls.
 const uint64_t IN_PLACE_SLICE_BYTES = 512 * 1024;
+// RLE data is read this much at a time, so that memory is bounded by the picture however long the
+// file. It holds the longest command, 255 literal bytes and their padding, many times over.
+const size_t RLE_SLICE_BYTES = 64 * 1024;
 
 // The families of information header. They differ in the size of a colour table entry (OS/2 1.x:
 // blue, green, red; the others add an unused byte) and in what compressions 3 and 4 mean.
@@ -101,9 +104,18 @@ std::string dimensions(const BitmapLayout& layout) {
     return groupedNumber(layout.width) + " x " + groupedNumber(layout.height);
 }
 
+std::string tooLarge(const BitmapLayout& layout) {
+    return "a " + dimensions(layout) + " image is too large to address";
+}
+
 bool refuse(std::string& why, const std::string& reason) {
     why = reason;
     return false;
+}
+
+bool pixelsInside(const BitmapLayout& layout, const char* what, uint64_t end, std::string& why) {
+    return refuse(why, "the pixel data would start at byte " + groupedNumber(layout.dataOffset) + ", inside the " +
+                           what + " (which end at byte " + groupedNumber(end) + ")");
 }
 
 template <size_t N>
@@ -247,6 +259,8 @@ bool readMasks(const uint8_t* head, size_t headSize, uint64_t fileSize, BitmapLa
     if (info.biSize == BITMAP_INFO_HEADER_SIZE) {
         at = end;
         end += info.biCompression == BITMAP_ALPHABITFIELDS ? 16 : 12;
+        // Else the masks read would be pixels.
+        if (layout.dataOffset < end) return pixelsInside(layout, "headers and bit-field masks", end, why);
         if (headSize < end) return refuse(why, fileEnds(fileSize, end, " of its headers and bit-field masks"));
     }
     for (int i = 0; i < 3; ++i) layout.masks[i] = readU32(head + at + 4 * i);
@@ -284,13 +298,17 @@ bool readColours(const uint8_t* head, size_t headSize, uint64_t fileSize, Header
 
 bool isRle(BitmapEncoding encoding) { return encoding == BitmapEncoding::Rle8 || encoding == BitmapEncoding::Rle4; }
 
+// Whether one block of `size` bytes can be allocated: no object may be larger than half the
+// address space, which on a 32-bit system a file's sizes easily pass.
+bool allocatable(uint64_t size) { return size <= static_cast<uint64_t>(PTRDIFF_MAX); }
+
 // Where the pixel data lies, and the sizes of what it becomes.
 bool sizePixelData(uint64_t fileSize, BitmapLayout& layout, std::string& why) {
     const uint64_t width = layout.width;
     const uint64_t height = layout.height;
-    const std::string tooLarge = "a " + dimensions(layout) + " image is too large to address";
     layout.sourceStride = (width * layout.info.biBitCount + 31) / 32 * 4;
     layout.rowStride = paddedRow(width * 3);
+    layout.inPlace = layout.encoding == BitmapEncoding::Bgr24 && !layout.topDown;
     if (isRle(layout.encoding)) {
         // A few bytes of RLE could otherwise claim gigabytes.
         if (width * height > BITMAP_RLE_MAX_PIXELS) {
@@ -304,15 +322,18 @@ bool sizePixelData(uint64_t fileSize, BitmapLayout& layout, std::string& why) {
         const uint64_t given = layout.info.biSizeImage;
         layout.dataSize = given != 0 && given < rest ? given : rest;
     } else {
-        if (!multiply(layout.sourceStride, height, layout.dataSize)) return refuse(why, tooLarge);
+        if (!multiply(layout.sourceStride, height, layout.dataSize)) return refuse(why, tooLarge(layout));
         if (layout.dataOffset > fileSize || layout.dataSize > fileSize - layout.dataOffset) {
             return refuse(why, fileEnds(fileSize, addForMessage(layout.dataOffset, layout.dataSize)));
         }
     }
-    // Only where memory is addressed in 32 bits can a file that passed the checks above come here.
-    if (!multiply(layout.rowStride, height, layout.imageSize) || layout.imageSize > PTRDIFF_MAX ||
-        layout.imageSize > SIZE_MAX) {
-        return refuse(why, tooLarge);
+    // Every block that reading allocates: the image, and the data of the layouts that are read whole
+    // (RLE data is read a slice at a time). Only where memory is addressed in 32 bits can a file that
+    // passed the checks above fail here.
+    const bool dataReadWhole = !layout.inPlace && !isRle(layout.encoding);
+    if (!multiply(layout.rowStride, height, layout.imageSize) || !allocatable(layout.imageSize) ||
+        (dataReadWhole && !allocatable(layout.dataSize))) {
+        return refuse(why, tooLarge(layout));
     }
     return true;
 }
@@ -397,30 +418,81 @@ bool convertIndexed(const BitmapLayout& layout, const uint8_t* data, uint8_t* rg
     return true;
 }
 
+BitmapResult failed(BitmapResult result, std::string& why, const std::string& reason) {
+    why = reason;
+    return result;
+}
+
+const char* const CANNOT_READ_PIXELS = "the pixel data cannot be read";
+
+// RLE data as it is taken, a slice at a time.
+struct RleStream {
+    const BitmapSource& source;
+    uint64_t next;  // where in the file the next slice starts
+    uint64_t end;   // where the data ends in the file
+    size_t at;      // of the next byte in `slice`
+    size_t held;    // bytes in `slice`
+    uint8_t slice[RLE_SLICE_BYTES];
+};
+
+// The next `count` bytes (at most 256, and no more than the data has left), or null when they
+// cannot be read.
+const uint8_t* take(RleStream& stream, size_t count) {
+    if (stream.held - stream.at < count) {
+        std::memmove(stream.slice, stream.slice + stream.at, stream.held - stream.at);
+        stream.held -= stream.at;
+        stream.at = 0;
+        const size_t more =
+            static_cast<size_t>(std::min<uint64_t>(RLE_SLICE_BYTES - stream.held, stream.end - stream.next));
+        if (!stream.source.read(stream.source.file, stream.next, stream.slice + stream.held, more)) return nullptr;
+        stream.next += more;
+        stream.held += more;
+    }
+    const uint8_t* bytes = stream.slice + stream.at;
+    stream.at += count;
+    return bytes;
+}
+
 // RLE8 and RLE4: pairs of a count and a value. A count above 0 is a run of that many pixels (RLE4:
 // alternating the value's two nibbles); a count of 0 escapes: 0 ends the row, 1 ends the bitmap, 2
 // is a delta (two bytes follow: pixels right, rows up), and 3 or more is that many literal pixels,
-// padded to an even number of bytes. Whatever the stream skips stays black.
-bool decodeRle(const BitmapLayout& layout, const uint8_t* data, uint8_t* rgb, std::string& why) {
+// padded to an even number of bytes. Whatever the stream skips stays black. Runs and literals may
+// reach into the padding that the row would have uncompressed (to 4 pixels for RLE8, 8 for RLE4),
+// since common writers encode whole padded rows; those pixels are dropped.
+bool decodeRle(const BitmapSource& source, const BitmapLayout& layout, uint8_t* rgb, std::string& why) {
     std::memset(rgb, 0, layout.imageSize);
     const bool nibbles = layout.encoding == BitmapEncoding::Rle4;
+    const uint32_t width = layout.width;
+    const uint64_t paddedWidth = nibbles ? (uint64_t(width) + 7) & ~uint64_t(7) : (uint64_t(width) + 3) & ~uint64_t(3);
     const uint64_t size = layout.dataSize;
-    uint64_t at = 0;
+    RleStream stream = {source, layout.dataOffset, layout.dataOffset + size, 0, 0, {}};
+    uint64_t at = 0;  // bytes of the data taken
     uint32_t x = 0;
     uint32_t y = 0;
     const auto ended = [&]() {
         return refuse(why, "the RLE data ends after " + groupedNumber(size) + " bytes, before the end of the image");
     };
-    // Writes `count` pixels from (x, y) on, the i-th being colour index `index(i)`.
+    // The next `count` bytes, which the caller has made sure the data holds; null, saying why, when
+    // they cannot be read.
+    const auto next = [&](size_t count) {
+        at += count;
+        const uint8_t* bytes = take(stream, count);
+        if (!bytes) why = CANNOT_READ_PIXELS;
+        return bytes;
+    };
+    // Writes `count` pixels from (x, y) on, the i-th being colour index `index(i)`; those in the
+    // padding are dropped unseen.
     const auto draw = [&](uint32_t count, const char* what, auto index) {
         if (y >= layout.height) return refuse(why, "the RLE data goes on past the last row");
-        if (count > layout.width - x) {
+        if (count > paddedWidth - x) {
             return refuse(why, std::string(what) + " of " + std::to_string(count) + " pixels from pixel " +
                                    groupedNumber(x) + " of row " + groupedNumber(y) +
-                                   " goes past the end of the row (" + groupedNumber(layout.width) + " pixels)");
+                                   " goes past the end of the row (" + groupedNumber(width) + " pixels, " +
+                                   groupedNumber(paddedWidth) + " with its padding)");
         }
+        const uint32_t shown = x < width ? std::min(count, width - x) : 0;
         uint8_t* out = rgb + y * layout.rowStride + uint64_t(x) * 3;
-        for (uint32_t i = 0; i < count; ++i, out += 3) {
+        for (uint32_t i = 0; i < shown; ++i, out += 3) {
             const uint32_t colour = index(i);
             if (colour >= layout.colourCount) return indexOutsideTable(layout, colour, why);
             std::memcpy(out, layout.colours[colour], 3);
@@ -431,12 +503,13 @@ bool decodeRle(const BitmapLayout& layout, const uint8_t* data, uint8_t* rgb, st
     for (;;) {
         if (size - at < 2) {
             // A stream that stops right after the last pixel has said all it needs to.
-            const bool complete = y == layout.height || (y + 1 == layout.height && x == layout.width);
+            const bool complete = y == layout.height || (y + 1 == layout.height && x >= width);
             return complete || ended();
         }
-        const uint8_t count = data[at];
-        const uint8_t value = data[at + 1];
-        at += 2;
+        const uint8_t* pair = next(2);
+        if (!pair) return false;
+        const uint8_t count = pair[0];
+        const uint8_t value = pair[1];
         if (count > 0) {
             const auto run = [&](uint32_t i) { return nibbles ? (i % 2 == 0 ? value >> 4 : value & 0xF) : value; };
             if (!draw(count, "an RLE run", run)) return false;
@@ -448,25 +521,26 @@ bool decodeRle(const BitmapLayout& layout, const uint8_t* data, uint8_t* rgb, st
             return true;
         } else if (value == 2) {
             if (size - at < 2) return ended();
-            const uint64_t toX = uint64_t(x) + data[at];
-            const uint64_t toY = uint64_t(y) + data[at + 1];
-            at += 2;
-            if (!((toY < layout.height && toX <= layout.width) || (toY == layout.height && toX == 0))) {
-                return refuse(why, "an RLE delta of (" + std::to_string(toX - x) + ", " + std::to_string(toY - y) +
+            const uint8_t* offset = next(2);
+            if (!offset) return false;
+            const uint64_t toX = uint64_t(x) + offset[0];
+            const uint64_t toY = uint64_t(y) + offset[1];
+            if (!((toY < layout.height && toX <= width) || (toY == layout.height && toX == 0))) {
+                return refuse(why, "an RLE delta of (" + std::to_string(offset[0]) + ", " + std::to_string(offset[1]) +
                                        ") from pixel " + groupedNumber(x) + " of row " + groupedNumber(y) +
                                        " goes outside the " + dimensions(layout) + " image");
             }
             x = static_cast<uint32_t>(toX);
             y = static_cast<uint32_t>(toY);
         } else {
-            const uint64_t bytes = nibbles ? (value + 1) / 2 : value;
-            if (size - at < ((bytes + 1) & ~uint64_t(1))) return ended();
-            const uint8_t* literal = data + at;
+            const size_t bytes = ((nibbles ? (value + 1) / 2 : value) + 1) & ~size_t(1);
+            if (size - at < bytes) return ended();
+            const uint8_t* literal = next(bytes);
+            if (!literal) return false;
             const auto pixel = [&](uint32_t i) {
                 return nibbles ? (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 0xF) : literal[i];
             };
             if (!draw(value, "a row of RLE literals", pixel)) return false;
-            at += (bytes + 1) & ~uint64_t(1);
         }
     }
 }
@@ -481,25 +555,16 @@ bool convertPixels(const BitmapLayout& layout, const uint8_t* data, uint8_t* rgb
         return true;
     case BitmapEncoding::Indexed:
         return convertIndexed(layout, data, rgb, why);
-    case BitmapEncoding::Rle8:
-    case BitmapEncoding::Rle4:
-        return decodeRle(layout, data, rgb, why);
+    default:
+        return refuse(why, "an unknown pixel layout");
     }
-    return refuse(why, "an unknown pixel layout");
 }
 
-BitmapResult failed(BitmapResult result, std::string& why, const std::string& reason) {
-    why = reason;
-    return result;
-}
-
-std::unique_ptr<uint8_t[]> allocate(uint64_t size, std::string& why) {
+std::unique_ptr<uint8_t[]> allocate(size_t size, std::string& why) {
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);
     if (!buffer) why = "cannot allocate " + groupedNumber(size) + " bytes";
     return buffer;
 }
-
-const char* const CANNOT_READ_PIXELS = "the pixel data cannot be read";
 
 // Rows that already have the converted layout go straight into `rows`, a slice at a time, and each
 // slice has its red and blue exchanged while it is still in the cache: a second pass over a whole
@@ -518,9 +583,11 @@ BitmapResult readInPlace(const BitmapSource& source, const BitmapLayout& layout,
     return BitmapResult::Ok;
 }
 
-// Every other layout: the pixel data as the file holds it, then converted into `rgb`.
+// Every other layout: RLE data a slice at a time; the rest as the file holds it, then converted
+// into `rgb`.
 BitmapResult readAndConvert(const BitmapSource& source, const BitmapLayout& layout, uint8_t* rgb, std::string& why) {
-    std::unique_ptr<uint8_t[]> data = allocate(layout.dataSize, why);
+    if (isRle(layout.encoding)) return decodeRle(source, layout, rgb, why) ? BitmapResult::Ok : BitmapResult::Malformed;
+    std::unique_ptr<uint8_t[]> data = allocate(static_cast<size_t>(layout.dataSize), why);
     if (!data) return BitmapResult::OutOfMemory;
     if (!source.read(source.file, layout.dataOffset, data.get(), layout.dataSize)) {
         return failed(BitmapResult::Malformed, why, CANNOT_READ_PIXELS);
@@ -577,18 +644,14 @@ bool parseBitmapHeader(const uint8_t* head, size_t headSize, uint64_t fileSize, 
     if (indexed && !readColours(head, headSize, fileSize, kind, layout, headersEnd, why)) return false;
 
     if (layout.dataOffset < headersEnd) {
-        return refuse(why, "the pixel data would start at byte " + groupedNumber(layout.dataOffset) + ", inside the " +
-                               (indexed ? "headers and colour table" : "headers") + " (which end at byte " +
-                               groupedNumber(headersEnd) + ")");
+        return pixelsInside(layout, indexed ? "headers and colour table" : "headers", headersEnd, why);
     }
     // Before the pixel data is so much as looked for: a header may claim gigabytes.
     if (layout.width > largestSide || layout.height > largestSide) {
         return refuse(why, dimensions(layout) + " pixels is more than the " + groupedNumber(largestSide) + " x " +
                                groupedNumber(largestSide) + " that this graphics driver takes");
     }
-    if (!sizePixelData(fileSize, layout, why)) return false;
-    layout.inPlace = layout.encoding == BitmapEncoding::Bgr24 && !layout.topDown;
-    return true;
+    return sizePixelData(fileSize, layout, why);
 }
 
 BitmapResult readBitmap(const BitmapSource& source, uint32_t largestSide, RgbImage& image, std::string& why) {
@@ -599,7 +662,7 @@ BitmapResult readBitmap(const BitmapSource& source, uint32_t largestSide, RgbIma
     BitmapLayout layout;
     if (!parseBitmapHeader(head, headSize, source.fileSize, layout, why, largestSide)) return BitmapResult::Malformed;
 
-    std::unique_ptr<uint8_t[]> pixels = allocate(layout.imageSize, why);
+    std::unique_ptr<uint8_t[]> pixels = allocate(static_cast<size_t>(layout.imageSize), why);
     if (!pixels) return BitmapResult::OutOfMemory;
     if (source.freshBuffer) source.freshBuffer(pixels.get(), layout.imageSize);
     const BitmapResult result = layout.inPlace ? readInPlace(source, layout, pixels.get(), why)

@@ -61,12 +61,16 @@ std::string errorName(GLenum code) {
 
 bool createTextures(const RgbImage& image) {
     if (!image.pixels) return false;
+    // Only the uploads' own errors count: one left pending by earlier calls would be blamed on
+    // them. The GL holds at most one of each kind.
+    for (size_t i = 0; i < std::size(GL_ERRORS) && glGetError() != GL_NO_ERROR; ++i) {
+    }
     glGenTextures(TEXTURE_COUNT, textureNames);
     for (size_t i = 0; i < TEXTURE_COUNT; ++i) {
         glBindTexture(GL_TEXTURE_2D, textureNames[i]);
         uploadTexture(TEXTURE_SETTINGS[i], image);
     }
-    // The one place where the program asks the GL for its error state. An upload that the driver
+    // The one place where the program acts on the GL's error state. An upload that the driver
     // refuses (no memory for it, a size it cannot take) leaves its object incomplete, which draws
     // as a plain white cube: a failure that would otherwise pass for success.
     const GLenum error = glGetError();
