@@ -665,7 +665,7 @@ TEST(BitmapReader, SizesPastTheAddressSpaceAreRefusedNotCut) {
                 why, "a " + groupedNumber(c.width) + " x " + groupedNumber(c.height) + " image is too large to address")
                 << c.variant;
             EXPECT_FALSE(image.pixels) << c.variant;
-            EXPECT_EQ(file.bytesRead, file.start.size()) << c.variant << ": only the headers are read";
+            EXPECT_EQ(file.bytesRead, BITMAP_HEAD_LIMIT) << c.variant << ": only the headers are read";
         } else {
             // Where memory is addressed in 64 bits the sizes are whole; the blocks are not allocated here.
             ASSERT_TRUE(parseBitmapHeader(file.start.data(), file.start.size(), file.size, layout, why))
