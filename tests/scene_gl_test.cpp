@@ -70,6 +70,16 @@ std::vector<uint8_t> drawUnlitHeadOn() {
     return pixels;
 }
 
+// One black row of `width` pixels, handed to the uploads directly.
+RgbImage blackRow(uint32_t width) {
+    RgbImage image;
+    image.width = width;
+    image.height = 1;
+    image.rowStride = (width * 3 + 3) / 4 * 4;
+    image.pixels.reset(new uint8_t[image.rowStride]());
+    return image;
+}
+
 }  // namespace
 
 TEST(TextureSet, MissingBitmapMakesNoTextureObject) {
@@ -118,12 +128,8 @@ TEST(TextureSet, ASideLongerThanTheDriverTakesIsRefusedBeforeThePixelsAreLookedF
 TEST(TextureSet, UploadsThatTheDriverRefusesFailAndLeaveNoTextureObject) {
     std::string why;
     ASSERT_TRUE(makeOffscreenContext(16, 16, why)) << why;
-    // Pixels handed to the uploads directly, past the check on the bitmap's sides.
-    RgbImage image;
-    image.width = static_cast<uint32_t>(integer(GL_MAX_TEXTURE_SIZE)) + 1;
-    image.height = 1;
-    image.rowStride = (image.width * 3 + 3) / 4 * 4;
-    image.pixels.reset(new uint8_t[image.rowStride]());
+    // Past the check on the bitmap's sides.
+    const RgbImage image = blackRow(static_cast<uint32_t>(integer(GL_MAX_TEXTURE_SIZE)) + 1);
     const std::set<GLuint> before = existingTextures();
     recordedErrors().clear();
     EXPECT_FALSE(createTextures(image));
@@ -139,15 +145,10 @@ TEST(TextureSet, UploadsThatTheDriverRefusesFailAndLeaveNoTextureObject) {
 TEST(TextureSet, AnErrorLeftPendingBeforeTheUploadsIsNotTheirs) {
     std::string why;
     ASSERT_TRUE(makeOffscreenContext(16, 16, why)) << why;
-    RgbImage image;
-    image.width = 1;
-    image.height = 1;
-    image.rowStride = 4;
-    image.pixels.reset(new uint8_t[image.rowStride]());
     const std::set<GLuint> before = existingTextures();
     glEnable(GL_TEXTURE_ENV);  // no capability: GL_INVALID_ENUM, left pending
     recordedErrors().clear();
-    EXPECT_TRUE(createTextures(image));
+    EXPECT_TRUE(createTextures(blackRow(1)));
     EXPECT_TRUE(recordedErrors().empty());
     EXPECT_EQ(existingTextures().size(), before.size() + TEXTURE_COUNT);
     destroyOffscreenContext();
