@@ -1,5 +1,6 @@
 // The two user commands. Quitting ends the process at once with status 0; nothing is torn down.
-// GLUT's header only for its key codes: the commands make no toolkit call and no GL call.
+// GLUT's header only for its key codes: the commands make no toolkit call and no GL call of their
+// own; the scene's and the texture set's operations that they call make theirs on the current context.
 #include "app/commands.h"
 
 #include "scene/scene.h"

@@ -83,8 +83,9 @@ const GLfloat X_STEP = 2.0f;
 const GLfloat Y_STEP = 3.0f;
 
 // An angle that reaches two whole turns goes back by one. Left to grow, a float would lose first
-// the exactness of the steps and then the steps themselves (at 2^24 degrees an added 2 is lost);
-// kept below 720, every step is exact for ever and glRotatef always gets a small angle.
+// the exactness of the steps and then the steps themselves (at 2^25 degrees, after 2^24 frames, an
+// added 2 is lost); kept below 720, every step is exact for ever and glRotatef always gets a small
+// angle.
 const GLfloat WHOLE_TURN = 360.0f;
 const GLfloat ANGLE_LIMIT = 2 * WHOLE_TURN;
 
@@ -96,12 +97,8 @@ float turned(float angle, float step) {
     return next >= ANGLE_LIMIT ? next - WHOLE_TURN : next;
 }
 
-// What initScene does once the textures are made, or the message when they could not be.
-bool setUpScene(bool texturesLoaded) {
-    if (!texturesLoaded) {
-        showError("Error loading textures");
-        return false;
-    }
+// The fixed-function state and the cube's client arrays, once the textures are made.
+void setUpScene() {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
@@ -117,14 +114,30 @@ bool setUpScene(bool texturesLoaded) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnable(GL_CULL_FACE);
     glShadeModel(GL_SMOOTH);
-    return true;
 }
+
+// Says what failed when the textures could not be made; the texture set has already said why.
+void reportTexturesNotLoaded() { showError("Error loading textures"); }
 
 }  // namespace
 
-bool initScene() { return setUpScene(loadTextures()); }
+bool initScene() {
+    if (!loadTextures()) {
+        reportTexturesNotLoaded();
+        return false;
+    }
+    setUpScene();
+    return true;
+}
 
-bool initSceneFromFile(const std::string& bitmapPath) { return setUpScene(loadTexturesFromFile(bitmapPath)); }
+bool initSceneFromFile(const std::string& bitmapPath) {
+    if (!loadTexturesFromFile(bitmapPath)) {
+        reportTexturesNotLoaded();
+        return false;
+    }
+    setUpScene();
+    return true;
+}
 
 void renderFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

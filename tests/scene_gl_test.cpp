@@ -352,6 +352,22 @@ TEST(Scene, ReshapeSetsViewportAndProjection) {
     reshapeScene(SURFACE_SIZE, SURFACE_SIZE);
 }
 
+// A window of no size at all: the aspect ratio of a 1-pixel-high one is 0, which leaves the
+// projection as reshapeScene loaded it, the identity, rather than one of 0 / 0.
+TEST(Scene, ReshapeToNoSizeLeavesTheIdentityProjection) {
+    ensureScene();
+    reshapeScene(0, 0);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, 0, 0}));
+    GLfloat projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    Mat4 identity;
+    makeIdentity(identity);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(projection[i], identity.m[i]) << "element " << i;
+    reshapeScene(SURFACE_SIZE, SURFACE_SIZE);
+}
+
 TEST(Scene, ModelViewIsTheCameraThenTheTwoRotations) {
     ensureScene();
     setRotation(0, 0);
