@@ -1,7 +1,7 @@
 // The fuzz target: any bytes as a BMP file in memory. Besides not crashing, the reader must keep
 // its promises: a refusal says why and leaves no pixels, an image has the size it claims, and the
 // leading bytes that the file reader hands the header parser decide as the whole file would.
-#include "textures/bitmap.h"
+#include "textures/bitmap_layout.h"
 
 #include <algorithm>
 #include <cstdio>

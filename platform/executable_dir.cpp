@@ -3,8 +3,6 @@
 // a time.
 #include "platform/files.h"
 
-#include "platform/open_file.h"
-
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -31,43 +29,42 @@ bool readLinkAt(int at, const char* name, std::string& target) {
     return true;
 }
 
-FileHandle openDirectory(int at, const std::string& path, std::string& why) {
-    FileHandle directory(new OpenFile{openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), 0});
-    if (directory->descriptor >= 0) return directory;
-    why = path + ": " + std::strerror(errno);
-    return nullptr;
+OpenFile openDirectory(int at, const std::string& path, std::string& why) {
+    OpenFile directory(openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), 0);
+    if (!directory) why = path + ": " + std::strerror(errno);
+    return directory;
 }
 
 // execve takes no name longer than PATH_MAX, so the name the program was started by is short,
 // relative to the directory it was started from, which the program has not left. Each step opens
 // the directory of a short name relative to the one before, and reads the executable's name there
 // as a link, until it is none.
-FileHandle openStartedDirectory(std::string& path, std::string& why) {
+OpenFile openStartedDirectory(std::string& path, std::string& why) {
     const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
     if (!started) {
         why = "/proc/self/exe: the path is too long, and the system does not say how the program was started";
-        return nullptr;
+        return OpenFile();
     }
     std::string name = started;
-    FileHandle directory;  // null: the working directory
+    OpenFile directory;  // none: the working directory
     path.clear();
     for (int links = 0;; ++links) {
         const size_t slash = name.rfind('/');
         const std::string part = slash == std::string::npos ? "./" : name.substr(0, slash + 1);
         const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-        FileHandle next = openDirectory(directory ? directory->descriptor : AT_FDCWD, part, why);
-        if (!next) return nullptr;
+        OpenFile next = openDirectory(directory ? directory.descriptor : AT_FDCWD, part, why);
+        if (!next) return OpenFile();
         directory = std::move(next);
         path = name[0] == '/' ? part : path + part;
         std::string target;
-        if (!readLinkAt(directory->descriptor, base.c_str(), target)) {
+        if (!readLinkAt(directory.descriptor, base.c_str(), target)) {
             if (errno == EINVAL) return directory;
             why = std::string(started) + ": " + std::strerror(errno);
-            return nullptr;
+            return OpenFile();
         }
         if (links == MOST_LINKS) {
             why = std::string(started) + ": " + std::strerror(ELOOP);
-            return nullptr;
+            return OpenFile();
         }
         name = target;
     }
@@ -75,17 +72,17 @@ FileHandle openStartedDirectory(std::string& path, std::string& why) {
 
 }  // namespace
 
-FileHandle openExecutableDirectory(std::string& path, std::string& why) {
+OpenFile openExecutableDirectory(std::string& path, std::string& why) {
     std::string executable;
     if (!readLinkAt(AT_FDCWD, "/proc/self/exe", executable)) {
         if (errno == ENAMETOOLONG) return openStartedDirectory(path, why);
         why = std::string("/proc/self/exe: ") + std::strerror(errno);
-        return nullptr;
+        return OpenFile();
     }
     const size_t slash = executable.rfind('/');
     if (slash == std::string::npos) {
         why = "/proc/self/exe: not an absolute path: " + executable;
-        return nullptr;
+        return OpenFile();
     }
     path = executable.substr(0, slash + 1);
     return openDirectory(AT_FDCWD, path, why);

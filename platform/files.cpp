@@ -1,8 +1,6 @@
 // Files on Linux: descriptors, *at calls relative to an open directory, pread and madvise.
 #include "platform/files.h"
 
-#include "platform/open_file.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -12,16 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-void CloseFile::operator()(OpenFile* file) const {
-    if (file->descriptor >= 0) close(file->descriptor);
-    delete file;
+OpenFile::~OpenFile() {
+    if (descriptor >= 0) close(descriptor);
 }
 
 namespace {
 
-FileHandle refuse(std::string& why, const char* reason) {
+OpenFile refuse(std::string& why, const char* reason) {
     why = reason;
-    return nullptr;
+    return OpenFile();
 }
 
 // Why a file of `mode` is not read, or null when it is a regular file.
@@ -32,7 +29,7 @@ const char* notRegular(mode_t mode) {
 
 }  // namespace
 
-FileHandle openRegularFile(const OpenFile* directory, const std::string& name, std::string& why) {
+OpenFile openRegularFile(const OpenFile* directory, const std::string& name, std::string& why) {
     const int at = directory ? directory->descriptor : AT_FDCWD;
     // Looked at before it is opened: opening a FIFO waits for a writer, a socket cannot be opened,
     // and opening a device can set it going.
@@ -40,14 +37,12 @@ FileHandle openRegularFile(const OpenFile* directory, const std::string& name, s
     if (fstatat(at, name.c_str(), &status, 0) != 0) return refuse(why, std::strerror(errno));
     if (const char* reason = notRegular(status.st_mode)) return refuse(why, reason);
     // Without waiting, should something else have been put under the name meanwhile.
-    FileHandle file(new OpenFile{openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), 0});
-    if (file->descriptor < 0 || fstat(file->descriptor, &status) != 0) return refuse(why, std::strerror(errno));
+    OpenFile file(openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), 0);
+    if (!file || fstat(file.descriptor, &status) != 0) return refuse(why, std::strerror(errno));
     if (const char* reason = notRegular(status.st_mode)) return refuse(why, reason);
-    file->size = static_cast<uint64_t>(status.st_size);
+    file.size = static_cast<uint64_t>(status.st_size);
     return file;
 }
-
-uint64_t fileSize(const OpenFile& file) { return file.size; }
 
 bool readFileAt(const OpenFile& file, uint64_t offset, uint8_t* out, uint64_t count) {
     while (count > 0) {

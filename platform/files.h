@@ -4,31 +4,39 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <utility>
 
-// An open file or directory; closed when its handle goes.
-struct OpenFile;
-struct CloseFile {
-    void operator()(OpenFile* file) const;
+// An open file or directory, closed when it goes; false when none could be opened. Moved, never
+// copied, so that each descriptor is closed once.
+struct OpenFile {
+    int descriptor = -1;
+    uint64_t size = 0;  // of a regular file, when it was opened
+
+    OpenFile() = default;
+    OpenFile(int descriptor, uint64_t size) : descriptor(descriptor), size(size) {}
+    OpenFile(OpenFile&& other) noexcept { *this = std::move(other); }
+    OpenFile& operator=(OpenFile&& other) noexcept {
+        std::swap(descriptor, other.descriptor);
+        std::swap(size, other.size);
+        return *this;
+    }
+    ~OpenFile();
+    explicit operator bool() const { return descriptor >= 0; }
 };
-using FileHandle = std::unique_ptr<OpenFile, CloseFile>;
 
 // Opens the directory that holds the running executable, links resolved, however long the path to
 // it: no system call is handed the whole path. `path` receives the directory with a trailing '/',
 // for messages; where the full path is longer than the system can name, it is the directory as the
 // program was started, relative to the directory it was started from. Returns null, saying why in
 // `why`, when the system cannot tell.
-FileHandle openExecutableDirectory(std::string& path, std::string& why);
+OpenFile openExecutableDirectory(std::string& path, std::string& why);
 
 // Opens `name` for reading, relative to `directory` or, when that is null, to the working
 // directory. Returns null, saying why ("No such file or directory", "is a directory", "not a
 // regular file"), when it is not a regular file that can be read; a FIFO, socket or device is
 // refused without being opened, and one put under the name meanwhile is never waited on.
-FileHandle openRegularFile(const OpenFile* directory, const std::string& name, std::string& why);
-
-// The size of an open regular file, as it was when opened.
-uint64_t fileSize(const OpenFile& file);
+OpenFile openRegularFile(const OpenFile* directory, const std::string& name, std::string& why);
 
 // Reads exactly `count` bytes at `offset` into `out`; false on an error or at the end of the file.
 bool readFileAt(const OpenFile& file, uint64_t offset, uint8_t* out, uint64_t count);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "testing/picture.h"
-#include "textures/bitmap.h"
+#include "textures/bitmap_layout.h"
 
 #include <cstdint>
 #include <iterator>

@@ -1,7 +1,7 @@
 // The bitmap reader on every layout it takes and on files with one thing wrong, each read both
 // from memory and through the file reader: the rows it gives, the reasons it gives for refusing,
 // and files cut at every length.
-#include "textures/bitmap.h"
+#include "textures/bitmap_layout.h"
 #include "textures/bitmap_file.h"
 
 #include "testing/bitmap_writer.h"
@@ -118,11 +118,12 @@ struct LongFile {
     std::vector<uint8_t> start;
     uint64_t size;
     uint64_t bytesRead = 0;
+    uint64_t failsAt = UINT64_MAX;  // a read that reaches this byte fails, as on a failing disk
 };
 
 bool readLongFile(const void* file, uint64_t offset, uint8_t* out, uint64_t count) {
     LongFile& longFile = *static_cast<LongFile*>(const_cast<void*>(file));
-    if (offset > longFile.size || count > longFile.size - offset) return false;
+    if (offset > longFile.size || count > longFile.size - offset || offset + count > longFile.failsAt) return false;
     longFile.bytesRead += count;
     for (uint64_t i = 0; i < count; ++i) {
         out[i] = offset + i < longFile.start.size() ? longFile.start[offset + i] : 0;
@@ -283,6 +284,8 @@ TEST(BitmapReader, OneFieldChangedOrTheFileCut) {
          "compression 6 is not supported"},
         {"OS/2 Huffman", "1-bit", set32(OFFSET_COMPRESSION, BITMAP_BITFIELDS),
          "1-bit images with bit-field masks (or OS/2 Huffman coding) are not supported"},
+        {"bit fields with alpha on 1 bit", "1-bit", set32(OFFSET_COMPRESSION, BITMAP_ALPHABITFIELDS),
+         "1-bit images with bit-field masks are not supported"},
         {"CMYK", "24-bit", set32(OFFSET_COMPRESSION, 11), "compression 11 is not supported"},
         {"RLE8 on 32 bits", "32-bit", set32(OFFSET_COMPRESSION, BITMAP_RLE8),
          "32-bit images with RLE compression are not supported"},
@@ -301,6 +304,10 @@ TEST(BitmapReader, OneFieldChangedOrTheFileCut) {
          "the blue mask is empty"},
         {"overlapping masks", "16-bit 5-6-5", set32(MASKS + 4, 0xFC0),
          "the red, green and blue masks overlap (0xF800, 0xFC0, 0x1F)"},
+        {"red and blue masks overlapping", "16-bit 5-6-5", set32(MASKS + 8, 0x1800),
+         "the red, green and blue masks overlap (0xF800, 0x7E0, 0x1800)"},
+        {"green and blue masks overlapping", "16-bit 5-6-5", set32(MASKS + 8, 0x60),
+         "the red, green and blue masks overlap (0xF800, 0x7E0, 0x60)"},
         {"a mask in two pieces", "32-bit, masks after the header", set32(MASKS + 8, 0xF0F),
          "the blue mask 0xF0F is not one run of bits"},
         {"a mask past 16 bits", "16-bit 5-6-5", set32(MASKS, 0x1F0000),
@@ -428,6 +435,11 @@ TEST(BitmapReader, RleStreams) {
          BITMAP_RLE8,
          {0, 3, 3, 2, 1, 0, 1, 0, 0, 0, 0, 0, 0, 5, 0, 1, 2, 3, 0, 0, 0, 1},
          rows({"RGBWR", ".....", "WBGR."}),
+         ""},
+        {"a delta to the end of the row, then the end of the row",
+         BITMAP_RLE8,
+         {2, 0, 0, 2, 3, 0, 0, 0, 5, 1, 0, 0, 5, 1, 0, 1},
+         rows({"GGGGG", "GGGGG", "RR..."}),
          ""},
         {"a delta onto the next row, then a run",
          BITMAP_RLE8,
@@ -633,6 +645,32 @@ TEST(BitmapReader, RleDataIsReadAsFarAsItsEndMarkWhateverFollows) {
     EXPECT_TRUE(
         std::equal(image.pixels.get(), image.pixels.get() + image.rowStride * image.height, rgbRows(picture).begin()));
     EXPECT_LT(file.bytesRead, uint64_t(1) << 20);
+}
+
+TEST(BitmapReader, AReadThatFailsGivesNoPixels) {
+    struct Case {
+        const char* variant;
+        bool atPixels;  // at the last byte of the pixel data, past what the headers' read takes; else at the headers
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"24-bit", false, "cannot read its headers"},
+        {"24-bit", true, "the pixel data cannot be read"},  // read in place
+        {"8-bit", true, "the pixel data cannot be read"},   // read whole and converted
+        {"RLE8", true, "the pixel data cannot be read"},    // read a slice at a time
+    };
+    for (const Case& c : cases) {
+        const BitmapVariant& variant = variantNamed(c.variant);
+        LongFile file = {writeBitmap(samplePicture(variant, 64, 64), variant), 0};
+        file.size = file.start.size();
+        ASSERT_GT(file.size, BITMAP_HEAD_LIMIT + 1) << c.variant;
+        file.failsAt = c.atPixels ? file.size - 1 : 0;
+        RgbImage image;
+        std::string why;
+        EXPECT_EQ(readLong(file, image, why), BitmapResult::Malformed) << c.variant;
+        EXPECT_EQ(why, c.reason) << c.variant;
+        EXPECT_FALSE(image.pixels) << c.variant;
+    }
 }
 
 TEST(BitmapReader, SizesPastTheAddressSpaceAreRefusedNotCut) {

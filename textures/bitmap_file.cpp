@@ -24,11 +24,10 @@ RgbImage fail(const char* message, const std::string& detail) {
 RgbImage readBitmapFile(const OpenFile* directory, const std::string& name, const std::string& path,
                         uint32_t largestSide) {
     std::string why;
-    const FileHandle file = openRegularFile(directory, name, why);
+    const OpenFile file = openRegularFile(directory, name, why);
     if (!file) return fail(MESSAGE_NOT_FOUND, path + ": " + why);
     RgbImage image;
-    switch (
-        readBitmap(BitmapSource{fileSize(*file), readFromFile, file.get(), adviseHugePages}, largestSide, image, why)) {
+    switch (readBitmap(BitmapSource{file.size, readFromFile, &file, adviseHugePages}, largestSide, image, why)) {
     case BitmapResult::Ok:
         return image;
     case BitmapResult::OutOfMemory:
@@ -47,7 +46,7 @@ RgbImage loadBitmapFile(const std::string& path, uint32_t largestSide) {
 RgbImage loadBitmap(const char* fileName, uint32_t largestSide) {
     std::string directoryPath;
     std::string why;
-    const FileHandle directory = openExecutableDirectory(directoryPath, why);
+    const OpenFile directory = openExecutableDirectory(directoryPath, why);
     if (!directory) return fail(MESSAGE_NOT_FOUND, "cannot find the program's directory: " + why);
-    return readBitmapFile(directory.get(), fileName, directoryPath + fileName, largestSide);
+    return readBitmapFile(&directory, fileName, directoryPath + fileName, largestSide);
 }

@@ -3,7 +3,7 @@
 // the pixels are exchanged in blocks of 48 or 96 bytes with byte shuffles (pshufb). The build
 // targets plain x86-64, so those functions alone are compiled for SSSE3 or AVX2, and the widest
 // that the processor has is chosen once at run time.
-#include "textures/bitmap.h"
+#include "textures/bitmap_layout.h"
 #include "textures/red_blue.h"
 
 #include <utility>

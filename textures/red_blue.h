@@ -1,5 +1,5 @@
 // The kernels of the red/blue exchange: its implementations, one for each instruction set, that
-// swapRedBlue (textures/bitmap.h) chooses between, named so that tests and benchmarks can hold them
+// swapRedBlue (textures/bitmap_layout.h) chooses between, named so that tests and benchmarks can hold them
 // against each other.
 #pragma once
 
