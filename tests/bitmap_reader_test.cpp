@@ -164,6 +164,9 @@ TEST(BitmapReader, EveryLayoutGivesThePicturesRows) {
         // Every pixel of a square; then over a megabyte of padded rows, more than is read at a time.
         {"24-bit", 256, 256, patternPicture},
         {"24-bit", 501, 800, patternPicture},
+        // RLE data of more than one slice, with literals across the slices' ends.
+        {"RLE8", 600, 500, samplePicture},
+        {"RLE4", 600, 500, samplePicture},
     };
     for (const Case& c : cases) {
         for (const BitmapVariant& variant : ACCEPTED_VARIANTS) {
