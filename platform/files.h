@@ -1,6 +1,6 @@
 // Reading the program's own files: finding the directory of the executable whatever the length of
 // its path, opening a regular file there without ever waiting on something else under its name,
-// and reading it into memory.
+// and reading from it.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +28,12 @@ struct OpenFile {
 // Opens the directory that holds the running executable, links resolved, however long the path to
 // it: no system call is handed the whole path. `path` receives the directory with a trailing '/',
 // for messages; where the full path is longer than the system can name, it is the directory as the
-// program was started, relative to the directory it was started from. Returns null, saying why in
-// `why`, when the system cannot tell.
+// program was started, relative to the directory it was started from. Returns no file, saying why
+// in `why`, when the system cannot tell.
 OpenFile openExecutableDirectory(std::string& path, std::string& why);
 
 // Opens `name` for reading, relative to `directory` or, when that is null, to the working
-// directory. Returns null, saying why ("No such file or directory", "is a directory", "not a
+// directory. Returns no file, saying why ("No such file or directory", "is a directory", "not a
 // regular file"), when it is not a regular file that can be read; a FIFO, socket or device is
 // refused without being opened, and one put under the name meanwhile is never waited on.
 OpenFile openRegularFile(const OpenFile* directory, const std::string& name, std::string& why);

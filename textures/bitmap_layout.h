@@ -122,6 +122,7 @@ bool indexOutsideTable(const BitmapLayout& layout, uint32_t index, std::string& 
 // image.
 bool decodeRle(const BitmapSource& source, const BitmapLayout& layout, uint8_t* rgb, std::string& why);
 
+// Why pixel data that the source cannot supply is refused.
 extern const char* const CANNOT_READ_PIXELS;
 
 // Exchanges the first and third byte of each pixel of each row, leaving the row padding alone.
