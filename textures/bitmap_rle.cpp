@@ -80,7 +80,7 @@ bool decodeRle(const BitmapSource& source, const BitmapLayout& layout, uint8_t* 
                                    groupedNumber(paddedWidth) + " with its padding)");
         }
         const uint32_t shown = x < width ? std::min(count, width - x) : 0;
-        uint8_t* out = rgb + y * layout.rowStride + uint64_t(x) * 3;
+        uint8_t* out = rgb + y * layout.rowStride + uint64_t(std::min(x, width)) * 3;  // not past the buffer
         for (uint32_t i = 0; i < shown; ++i, out += 3) {
             const uint32_t colour = index(i);
             if (colour >= layout.colourCount) return indexOutsideTable(layout, colour, why);
