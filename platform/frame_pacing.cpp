@@ -34,16 +34,16 @@ Function glxFunction(const char* name) {
 void askForSwapInterval(Display* display, int screen, GLXDrawable drawable) {
     const int INTERVAL = 1;  // one refresh per swap
     switch (swapControlIn(glXQueryExtensionsString(display, screen))) {
-    case SwapControl::EXT:
+    case SwapControl::Ext:
         if (auto set = glxFunction<PFNGLXSWAPINTERVALEXTPROC>("glXSwapIntervalEXT")) set(display, drawable, INTERVAL);
         break;
-    case SwapControl::MESA:
+    case SwapControl::Mesa:
         if (auto set = glxFunction<PFNGLXSWAPINTERVALMESAPROC>("glXSwapIntervalMESA")) set(INTERVAL);
         break;
-    case SwapControl::SGI:
+    case SwapControl::Sgi:
         if (auto set = glxFunction<PFNGLXSWAPINTERVALSGIPROC>("glXSwapIntervalSGI")) set(INTERVAL);
         break;
-    case SwapControl::NONE:
+    case SwapControl::Unavailable:
         break;
     }
 }

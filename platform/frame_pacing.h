@@ -19,7 +19,8 @@ void waitForFrameTime();
 
 // The rules that the two follow, apart from the calls they make.
 
-enum class SwapControl { NONE, EXT, MESA, SGI };
+// Which GLX extension sets the swap interval. (Not `None`: X11's headers make that a macro.)
+enum class SwapControl { Unavailable, Ext, Mesa, Sgi };
 
 // The swap-control extension to use, from a GLX extension string (names separated by spaces):
 // GLX_EXT_swap_control, else GLX_MESA_swap_control, else GLX_SGI_swap_control.
