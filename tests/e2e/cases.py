@@ -336,9 +336,20 @@ def bitmap_of_size(directory, width, height):
     return pixels
 
 
+def stderr_a_gone_pipe(directory):
+    """No bitmap, and standard error a pipe whose reader has gone, as under `corvalune 2>&1 | head
+    -1`: each line written there fails (EPIPE)."""
+    def to_gone_pipe():
+        reader, writer = os.pipe()
+        os.close(reader)
+        os.dup2(writer, STDERR)
+        os.close(writer)
+    return {"preexec_fn": to_gone_pipe, "stderr": False}
+
+
 # Name: what lies beside the program, and the first message. The preparation may return more to
-# expect of the first message ("detail": part of its line on standard error) and how to start the
-# program ("env", "preexec_fn").
+# expect of the first message ("detail": part of its line on standard error), how to start the
+# program ("env", "preexec_fn"), and "stderr": False where standard error cannot be read.
 STARTUP_FAILURES = {
     "no_bitmap": (no_bitmap, "Can't Find Bitmap"),
     "png_named_bmp": (png_named_bmp, "Incorrect texture type"),
@@ -346,6 +357,7 @@ STARTUP_FAILURES = {
     "truncated_bitmap": (truncated_bitmap, "Incorrect texture type"),
     "wider_than_the_driver_takes": (wider_than_the_driver_takes, "Incorrect texture type"),
     "out_of_memory": (out_of_memory, "Out of Memory"),
+    "stderr_a_gone_pipe": (stderr_a_gone_pipe, "Can't Find Bitmap"),
 }
 
 
@@ -370,7 +382,7 @@ def startup_failure(prepare, message, closed=None):
         expected = prepare(directory) or {}
         program = start_copy_in(directory, closed, env=expected.get("env"), preexec_fn=expected.get("preexec_fn"))
         # Without standard error, the boxes can be told apart only by how they look.
-        readable = closed != STDERR
+        readable = closed != STDERR and expected.get("stderr", True)
         first = dismiss_error_box(program, message if readable else None, 0, closed)
         detail = expected.get("detail")
         if detail and detail not in desktop.program_stderr().splitlines()[0]:
