@@ -1,7 +1,7 @@
 """The real program in a real window, used the way a person uses it.
 
     cases.py CASE --program PATH --close-window PATH --count-swaps PATH --record-texture-binds PATH
-             --max-texture-size PATH --out DIR
+             --max-texture-size PATH --no-max-texture-size PATH --out DIR
     cases.py --list
 
 runs one case against the executable at PATH on the X display in $DISPLAY (a private Xvfb, from
@@ -312,6 +312,14 @@ def out_of_memory(directory):
             "preexec_fn": lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))}
 
 
+def gl_takes_no_texture(directory):
+    """The program's own bitmap beside it, and a GL that says it takes no texture at all
+    (GL_MAX_TEXTURE_SIZE 0): the GL is at fault, not the picture."""
+    shutil.copy(os.path.join(os.path.dirname(_args.program), "zeus.bmp"), directory)
+    preload = " ".join(filter(None, (os.environ.get("LD_PRELOAD"), _args.no_max_texture_size)))
+    return {"detail": "OpenGL is not working", "env": dict(os.environ, LD_PRELOAD=preload)}
+
+
 @functools.lru_cache(maxsize=None)
 def max_texture_size():
     """GL_MAX_TEXTURE_SIZE of a window like the program's."""
@@ -357,6 +365,7 @@ STARTUP_FAILURES = {
     "truncated_bitmap": (truncated_bitmap, "Incorrect texture type"),
     "wider_than_the_driver_takes": (wider_than_the_driver_takes, "Incorrect texture type"),
     "out_of_memory": (out_of_memory, "Out of Memory"),
+    "gl_takes_no_texture": (gl_takes_no_texture, "Incorrect texture type"),
     "stderr_a_gone_pipe": (stderr_a_gone_pipe, "Can't Find Bitmap"),
 }
 
@@ -701,6 +710,7 @@ def main():
     parser.add_argument("--count-swaps", required=True)
     parser.add_argument("--record-texture-binds", required=True)
     parser.add_argument("--max-texture-size", required=True)
+    parser.add_argument("--no-max-texture-size", required=True)
     parser.add_argument("--out", required=True)
     _args = parser.parse_args()
     return desktop.run_case(_args.case, CASES[_args.case], _args.out)
