@@ -490,6 +490,9 @@ MIN_PACED_SHARE = 0.75
 # Paced, the program leaves the processor alone: drawing the cube 60 times a second in software
 # takes a tenth of a core or so.
 MAX_PACED_CORES = 0.5
+# Paced, the frames come evenly: no two swaps further apart than this many periods (a wait cut to
+# whole seconds would keep the rate and send the frames in bursts, a second apart).
+MAX_GAP_PERIODS = 3
 # Unpaced, even a loaded two-core machine draws hundreds of frames a second.
 MIN_UNPACED_SPEED_UP = 3
 UNKNOWN_REFRESH_HZ = 60
@@ -510,33 +513,39 @@ def frame_pacing(refresh_hz, extra_env, paced_hz):
     env = dict(os.environ, COUNT_SWAPS_FILE=counts, **extra_env)
     env["LD_PRELOAD"] = " ".join(filter(None, (os.environ.get("LD_PRELOAD"), _args.count_swaps)))
     program, _ = start_and_wait_for_drawing(env)
-    rate, cores = presented_rate(program, counts)
+    rate, cores, longest_gap = presented_rate(program, counts)
     if paced_hz is None:
         if rate < MIN_UNPACED_SPEED_UP * UNKNOWN_REFRESH_HZ:
             fail(f"unpaced, only {rate:.1f} frames a second, under {MIN_UNPACED_SPEED_UP * UNKNOWN_REFRESH_HZ}")
         return
     if not MIN_PACED_SHARE * paced_hz <= rate <= (1 + PACING_MARGIN) * paced_hz:
         fail(f"{rate:.1f} frames a second, not {paced_hz}")
+    if longest_gap > MAX_GAP_PERIODS / paced_hz:
+        fail(f"{longest_gap * 1e3:.0f} ms between two swaps at {paced_hz} Hz, more than {MAX_GAP_PERIODS} periods")
     if cores > MAX_PACED_CORES:
         fail(f"{cores:.2f} of a core busy at {rate:.1f} frames a second, not under {MAX_PACED_CORES}")
 
 
 def presented_rate(program, counts):
-    """Frames a second that the program presents over PACING_WINDOW, timed by its own swaps, and
-    the share of a core that it keeps busy meanwhile."""
+    """Frames a second that the program presents over PACING_WINDOW, timed by its own swaps, the
+    share of a core that it keeps busy meanwhile, and the longest time between two swaps in seconds."""
     def swaps():
+        # Time of the latest swap in ns, swaps so far, longest gap in ns.
         with open(counts, "rb") as f:
-            return struct.unpack("=QQ", f.read(16))  # time of the latest swap in ns, swaps so far
-    first_ns, first = swaps()
+            return struct.unpack("=QQQ", f.read(24))
+    with open(counts, "r+b") as f:
+        f.seek(16)
+        f.write(bytes(8))  # the longest gap from here on
+    first_ns, first, _ = swaps()
     first_cpu, first_time = desktop.cpu_seconds(program), time.monotonic()
     desktop.wait_for(f"{PACING_WINDOW:.0f} s of frames", lambda: swaps()[0] - first_ns >= PACING_WINDOW * 1e9)
-    last_ns, last = swaps()
+    last_ns, last, longest_gap_ns = swaps()
     cores = (desktop.cpu_seconds(program) - first_cpu) / (time.monotonic() - first_time)
     rate = (last - first) / ((last_ns - first_ns) / 1e9)
     desktop.step(f"{last - first} frames in {(last_ns - first_ns) / 1e9:.2f} s: {rate:.1f} a second, "
-                 f"{cores:.2f} of a core")
+                 f"{cores:.2f} of a core, at most {longest_gap_ns / 1e6:.1f} ms between two")
     desktop.expect_running(program, "counting frames")
-    return rate, cores
+    return rate, cores, longest_gap_ns / 1e9
 
 
 def hidden_window_rests():
