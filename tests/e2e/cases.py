@@ -497,22 +497,35 @@ MAX_GAP_PERIODS = 3
 MIN_UNPACED_SPEED_UP = 3
 UNKNOWN_REFRESH_HZ = 60
 
-# Name: the display's refresh rate (None: the mode that Xvfb starts with, which has no timings),
-# the environment, and the rate the program paces to (None: unpaced).
+# Name: the environment, and the display's refresh rates in turn, each with the rate the program
+# paces to (None: unpaced). The first is set before the program starts (None: the mode that Xvfb
+# starts with, which has no timings), each further one while it runs.
 FRAME_PACING = {
-    "refresh_unknown": (None, {}, UNKNOWN_REFRESH_HZ),
-    "display_at_40_hz": (40, {}, 40),
-    "off_with_vblank_mode_0": (None, {"vblank_mode": "0"}, None),
+    "refresh_unknown": ({}, [(None, UNKNOWN_REFRESH_HZ)]),
+    "display_at_40_hz": ({}, [(40, 40)]),
+    "display_switched_from_40_to_75_hz": ({}, [(40, 40), (75, 75)]),
+    "off_with_vblank_mode_0": ({"vblank_mode": "0"}, [(None, None)]),
 }
 
 
-def frame_pacing(refresh_hz, extra_env, paced_hz):
-    if refresh_hz:
-        desktop.set_refresh_rate(refresh_hz)
+def frame_pacing(extra_env, rates):
     counts = os.path.join(_args.out, "swaps")
     env = dict(os.environ, COUNT_SWAPS_FILE=counts, **extra_env)
     env["LD_PRELOAD"] = " ".join(filter(None, (os.environ.get("LD_PRELOAD"), _args.count_swaps)))
-    program, _ = start_and_wait_for_drawing(env)
+    program = None
+    for refresh_hz, paced_hz in rates:
+        if refresh_hz:
+            desktop.set_refresh_rate(refresh_hz)
+        if program:
+            # The frame under way when the rate changed keeps the old period: count from after it.
+            _, switched_at, _ = swaps(counts)
+            desktop.wait_for("two frames at the new rate", lambda: swaps(counts)[1] >= switched_at + 2)
+        else:
+            program, _ = start_and_wait_for_drawing(env)
+        expect_paced(program, counts, paced_hz)
+
+
+def expect_paced(program, counts, paced_hz):
     rate, cores, longest_gap = presented_rate(program, counts)
     if paced_hz is None:
         if rate < MIN_UNPACED_SPEED_UP * UNKNOWN_REFRESH_HZ:
@@ -526,20 +539,23 @@ def frame_pacing(refresh_hz, extra_env, paced_hz):
         fail(f"{cores:.2f} of a core busy at {rate:.1f} frames a second, not under {MAX_PACED_CORES}")
 
 
+def swaps(counts):
+    """From count_swaps' file: the time of the latest swap in ns, the swaps so far, the longest gap
+    between two in ns."""
+    with open(counts, "rb") as f:
+        return struct.unpack("=QQQ", f.read(24))
+
+
 def presented_rate(program, counts):
     """Frames a second that the program presents over PACING_WINDOW, timed by its own swaps, the
     share of a core that it keeps busy meanwhile, and the longest time between two swaps in seconds."""
-    def swaps():
-        # Time of the latest swap in ns, swaps so far, longest gap in ns.
-        with open(counts, "rb") as f:
-            return struct.unpack("=QQQ", f.read(24))
     with open(counts, "r+b") as f:
         f.seek(16)
         f.write(bytes(8))  # the longest gap from here on
-    first_ns, first, _ = swaps()
+    first_ns, first, _ = swaps(counts)
     first_cpu, first_time = desktop.cpu_seconds(program), time.monotonic()
-    desktop.wait_for(f"{PACING_WINDOW:.0f} s of frames", lambda: swaps()[0] - first_ns >= PACING_WINDOW * 1e9)
-    last_ns, last, longest_gap_ns = swaps()
+    desktop.wait_for(f"{PACING_WINDOW:.0f} s of frames", lambda: swaps(counts)[0] - first_ns >= PACING_WINDOW * 1e9)
+    last_ns, last, longest_gap_ns = swaps(counts)
     cores = (desktop.cpu_seconds(program) - first_cpu) / (time.monotonic() - first_time)
     rate = (last - first) / ((last_ns - first_ns) / 1e9)
     desktop.step(f"{last - first} frames in {(last_ns - first_ns) / 1e9:.2f} s: {rate:.1f} a second, "
