@@ -1,6 +1,6 @@
-// Finds the running executable's directory through /proc/self/exe, or, where its path is longer
-// than the kernel will name, from the name the program was started by, resolved one short lookup at
-// a time.
+// Finds the running executable's directory through /proc/self/exe, or, where that fails (no /proc
+// in a sandbox or chroot, or a path longer than the kernel will name), from the name the program
+// was started by, resolved one short lookup at a time.
 #include "platform/files.h"
 
 #include "platform/open_file.h"
@@ -42,12 +42,7 @@ FileHandle openDirectory(int at, const std::string& path, std::string& why) {
 // relative to the directory it was started from, which the program has not left. Each step opens
 // the directory of a short name relative to the one before, and reads the executable's name there
 // as a link, until it is none.
-FileHandle openStartedDirectory(std::string& path, std::string& why) {
-    const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-    if (!started) {
-        why = "/proc/self/exe: the path is too long, and the system does not say how the program was started";
-        return nullptr;
-    }
+FileHandle openStartedDirectory(const char* started, std::string& path, std::string& why) {
     std::string name = started;
     FileHandle directory;  // null: the working directory
     path.clear();
@@ -75,18 +70,28 @@ FileHandle openStartedDirectory(std::string& path, std::string& why) {
 
 }  // namespace
 
-FileHandle openExecutableDirectory(std::string& path, std::string& why) {
+FileHandle openExecutableDirectoryFrom(const char* link, const char* started, std::string& path, std::string& why) {
     std::string executable;
-    if (!readLinkAt(AT_FDCWD, "/proc/self/exe", executable)) {
-        if (errno == ENAMETOOLONG) return openStartedDirectory(path, why);
-        why = std::string("/proc/self/exe: ") + std::strerror(errno);
-        return nullptr;
+    if (!readLinkAt(AT_FDCWD, link, executable)) {
+        const std::string linkWhy = std::string(link) + ": " + std::strerror(errno);
+        if (!started) {
+            why = linkWhy + ", and the system does not say how the program was started";
+            return nullptr;
+        }
+        FileHandle directory = openStartedDirectory(started, path, why);
+        if (!directory) why = linkWhy + "; " + why;
+        return directory;
     }
     const size_t slash = executable.rfind('/');
     if (slash == std::string::npos) {
-        why = "/proc/self/exe: not an absolute path: " + executable;
+        why = std::string(link) + ": not an absolute path: " + executable;
         return nullptr;
     }
     path = executable.substr(0, slash + 1);
     return openDirectory(AT_FDCWD, path, why);
+}
+
+FileHandle openExecutableDirectory(std::string& path, std::string& why) {
+    return openExecutableDirectoryFrom("/proc/self/exe", reinterpret_cast<const char*>(getauxval(AT_EXECFN)), path,
+                                       why);
 }
