@@ -1,6 +1,6 @@
-// Finds the running executable's directory through /proc/self/exe, or, where its path is longer
-// than the kernel will name, from the name the program was started by, resolved one short lookup at
-// a time.
+// Finds the running executable's directory through /proc/self/exe, or, where that fails (no /proc
+// in a sandbox or chroot, or a path longer than the kernel will name), from the name the program
+// was started by, resolved one short lookup at a time.
 #include "platform/files.h"
 
 #include <cerrno>
@@ -39,12 +39,7 @@ OpenFile openDirectory(int at, const std::string& path, std::string& why) {
 // relative to the directory it was started from, which the program has not left. Each step opens
 // the directory of a short name relative to the one before, and reads the executable's name there
 // as a link, until it is none.
-OpenFile openStartedDirectory(std::string& path, std::string& why) {
-    const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
-    if (!started) {
-        why = "/proc/self/exe: the path is too long, and the system does not say how the program was started";
-        return OpenFile();
-    }
+OpenFile openStartedDirectory(const char* started, std::string& path, std::string& why) {
     std::string name = started;
     OpenFile directory;  // none: the working directory
     path.clear();
@@ -72,18 +67,28 @@ OpenFile openStartedDirectory(std::string& path, std::string& why) {
 
 }  // namespace
 
-OpenFile openExecutableDirectory(std::string& path, std::string& why) {
+OpenFile openExecutableDirectoryFrom(const char* link, const char* started, std::string& path, std::string& why) {
     std::string executable;
-    if (!readLinkAt(AT_FDCWD, "/proc/self/exe", executable)) {
-        if (errno == ENAMETOOLONG) return openStartedDirectory(path, why);
-        why = std::string("/proc/self/exe: ") + std::strerror(errno);
-        return OpenFile();
+    if (!readLinkAt(AT_FDCWD, link, executable)) {
+        const std::string linkWhy = std::string(link) + ": " + std::strerror(errno);
+        if (!started) {
+            why = linkWhy + ", and the system does not say how the program was started";
+            return OpenFile();
+        }
+        OpenFile directory = openStartedDirectory(started, path, why);
+        if (!directory) why = linkWhy + "; " + why;
+        return directory;
     }
     const size_t slash = executable.rfind('/');
     if (slash == std::string::npos) {
-        why = "/proc/self/exe: not an absolute path: " + executable;
+        why = std::string(link) + ": not an absolute path: " + executable;
         return OpenFile();
     }
     path = executable.substr(0, slash + 1);
     return openDirectory(AT_FDCWD, path, why);
+}
+
+OpenFile openExecutableDirectory(std::string& path, std::string& why) {
+    return openExecutableDirectoryFrom("/proc/self/exe", reinterpret_cast<const char*>(getauxval(AT_EXECFN)), path,
+                                       why);
 }

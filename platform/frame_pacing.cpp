@@ -1,23 +1,31 @@
-// Frame pacing for X11: the swap interval through GLX, the refresh rate through XRandR, and the
-// wait on the monotonic clock.
+// Frame pacing for X11: the swap interval through GLX, the refresh rate through XRandR, followed
+// on a connection of the program's own, and the wait on the monotonic clock.
 #include "platform/frame_pacing.h"
 
 #include <GL/glx.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <poll.h>
 
 namespace {
 
-bool paced = false;      // on once startFramePacing has found what to pace to
-int64_t periodNs = 0;    // one refresh of the display
-int64_t deadlineNs = 0;  // when the current frame's time is up
+bool paced = false;          // on once startFramePacing has found what to pace to
+int64_t periodNs = 0;        // one refresh of the display
+int64_t deadlineNs = 0;      // when the current frame's time is up
+Display* watched = nullptr;  // where RandR tells of changes to the displays; null: not followed
+Window watchedRoot = 0;      // the root window of the window's screen on `watched`
 
 int64_t toNs(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+int64_t monotonicNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return toNs(now);
+}
 
 timespec toTimespec(int64_t ns) {
     timespec t;
@@ -34,16 +42,16 @@ Function glxFunction(const char* name) {
 void askForSwapInterval(Display* display, int screen, GLXDrawable drawable) {
     const int INTERVAL = 1;  // one refresh per swap
     switch (swapControlIn(glXQueryExtensionsString(display, screen))) {
-    case SwapControl::EXT:
+    case SwapControl::Ext:
         if (auto set = glxFunction<PFNGLXSWAPINTERVALEXTPROC>("glXSwapIntervalEXT")) set(display, drawable, INTERVAL);
         break;
-    case SwapControl::MESA:
+    case SwapControl::Mesa:
         if (auto set = glxFunction<PFNGLXSWAPINTERVALMESAPROC>("glXSwapIntervalMESA")) set(INTERVAL);
         break;
-    case SwapControl::SGI:
+    case SwapControl::Sgi:
         if (auto set = glxFunction<PFNGLXSWAPINTERVALSGIPROC>("glXSwapIntervalSGI")) set(INTERVAL);
         break;
-    case SwapControl::NONE:
+    case SwapControl::Unavailable:
         break;
     }
 }
@@ -53,12 +61,16 @@ double refreshRateOf(const XRRModeInfo& mode) {
                        mode.modeFlags & RR_DoubleScan);
 }
 
-// The fastest refresh among the displays that show the screen of `root`, so that a window is never
-// held below the rate of the display it is on; 0 where none is known. RandR 1.3 answers from the
-// current configuration, without probing the outputs again.
-double fastestRefresh(Display* display, Window root) {
+// RandR 1.3 answers from the current configuration, without probing the outputs again.
+bool hasRandr13(Display* display) {
     int major = 0, minor = 0;
-    if (!XRRQueryVersion(display, &major, &minor) || major * 100 + minor < 103) return 0;
+    return XRRQueryVersion(display, &major, &minor) && major * 100 + minor >= 103;
+}
+
+// The fastest refresh among the displays that show the screen of `root`, so that a window is never
+// held below the rate of the display it is on; 0 where none is known.
+double fastestRefresh(Display* display, Window root) {
+    if (!hasRandr13(display)) return 0;
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
     if (!resources) return 0;
     double fastest = 0;
@@ -75,34 +87,67 @@ double fastestRefresh(Display* display, Window root) {
     return fastest;
 }
 
+// Asks RandR to tell of changes to the displays of `screen`, on a connection of the program's own:
+// the toolkit reads every event of its connection and drops those it does not know. False where
+// there is no such connection.
+bool watchDisplays(const char* displayName, int screen) {
+    watched = XOpenDisplay(displayName);
+    if (!watched) return false;
+    if (!hasRandr13(watched)) {
+        XCloseDisplay(watched);
+        watched = nullptr;
+        return false;
+    }
+    watchedRoot = RootWindow(watched, screen);
+    XRRSelectInput(watched, watchedRoot, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    return true;
+}
+
+// Reads whatever RandR has told (a mode switched, a display added or taken away), and the rate,
+// until nothing more has come: what comes in during the rate's round trips is read into the
+// queues of the connection, where poll would not see it.
+void followDisplays() {
+    XEvent event;
+    do {
+        while (XPending(watched) > 0) XNextEvent(watched, &event);
+        periodNs = framePeriodNs(fastestRefresh(watched, watchedRoot));
+    } while (XPending(watched) > 0);
+}
+
 }  // namespace
 
 void startFramePacing() {
     const char* vblankMode = std::getenv("vblank_mode");
     if (vblankMode && std::strcmp(vblankMode, "0") == 0) return;
 
-    double refreshHz = 0;
+    periodNs = framePeriodNs(0);  // where no display tells its rate
     Display* display = glXGetCurrentDisplay();
     GLXDrawable drawable = glXGetCurrentDrawable();
     if (display && drawable) {
         // The toolkit opens its window on the display's default screen.
         const int screen = DefaultScreen(display);
         askForSwapInterval(display, screen, drawable);
-        refreshHz = fastestRefresh(display, RootWindow(display, screen));
+        // Watched before the rate is first read, so that no change in between is missed.
+        if (watchDisplays(DisplayString(display), screen)) {
+            followDisplays();
+        } else {
+            periodNs = framePeriodNs(fastestRefresh(display, RootWindow(display, screen)));
+        }
     }
-    periodNs = framePeriodNs(refreshHz);
     paced = true;
 }
 
 void waitForFrameTime() {
     if (!paced) return;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t nowNs = toNs(now);
+    int64_t nowNs = monotonicNs();
     const FrameEnd end = endFrame(nowNs, deadlineNs, periodNs);
     deadlineNs = end.nextDeadlineNs;
-    if (end.waitUntilNs <= nowNs) return;  // the frame's time is up already
-    const timespec until = toTimespec(end.waitUntilNs);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    // The wait watches the connection that RandR tells changes on (poll passes over a descriptor
+    // of -1); the next frame's time is set already, and a change counts from the one after.
+    pollfd watch = {watched ? ConnectionNumber(watched) : -1, POLLIN, 0};
+    while (nowNs < end.waitUntilNs) {
+        const timespec left = toTimespec(end.waitUntilNs - nowNs);
+        if (ppoll(&watch, 1, &left, nullptr) > 0) followDisplays();
+        nowNs = monotonicNs();
     }
 }

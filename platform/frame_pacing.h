@@ -8,18 +8,22 @@
 
 // Once, with the window's GLX context current: asks for a swap interval of 1 and finds the refresh
 // rate to pace to, that of the fastest display of the window's screen (XRandR), or 60 Hz where it
-// cannot be known. With vblank_mode=0 in the environment (the convention of Mesa's drivers) it
-// does neither, and the frames run unpaced, as benchmarks want them.
+// cannot be known; it opens a connection of its own to the display, on which XRandR tells of
+// changes to the displays, so that the rate is followed while the program runs. With vblank_mode=0
+// in the environment (the convention of Mesa's drivers) it does none of this, and the frames run
+// unpaced, as benchmarks want them.
 void startFramePacing();
 
-// Once a frame, after the swap: waits until the frame's time is up. A frame that took longer is
-// not made up for. Does nothing until startFramePacing has turned pacing on. Allocates nothing
-// and makes no system call but the wait.
+// Once a frame, after the swap: waits until the frame's time is up, and where XRandR tells of a
+// change meanwhile, reads the rate again for the frames after. A frame that took longer is not
+// made up for. Does nothing until startFramePacing has turned pacing on. Allocates nothing and
+// makes no system call but the wait, apart from reading a change.
 void waitForFrameTime();
 
 // The rules that the two follow, apart from the calls they make.
 
-enum class SwapControl { NONE, EXT, MESA, SGI };
+// Which GLX extension sets the swap interval. (Not `None`: X11's headers make that a macro.)
+enum class SwapControl { Unavailable, Ext, Mesa, Sgi };
 
 // The swap-control extension to use, from a GLX extension string (names separated by spaces):
 // GLX_EXT_swap_control, else GLX_MESA_swap_control, else GLX_SGI_swap_control.

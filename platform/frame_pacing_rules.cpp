@@ -23,18 +23,18 @@ bool hasExtension(std::string_view extensions, std::string_view name) {
 }  // namespace
 
 SwapControl swapControlIn(const char* extensions) {
-    if (!extensions) return SwapControl::NONE;
+    if (!extensions) return SwapControl::Unavailable;
     // clang-format off
     const struct { const char* name; SwapControl control; } PREFERRED[] = {
-        {"GLX_EXT_swap_control",  SwapControl::EXT},   // per drawable
-        {"GLX_MESA_swap_control", SwapControl::MESA},  // the current drawable
-        {"GLX_SGI_swap_control",  SwapControl::SGI},   // the current drawable
+        {"GLX_EXT_swap_control",  SwapControl::Ext},   // per drawable
+        {"GLX_MESA_swap_control", SwapControl::Mesa},  // the current drawable
+        {"GLX_SGI_swap_control",  SwapControl::Sgi},   // the current drawable
     };
     // clang-format on
     for (const auto& candidate : PREFERRED) {
         if (hasExtension(extensions, candidate.name)) return candidate.control;
     }
-    return SwapControl::NONE;
+    return SwapControl::Unavailable;
 }
 
 double refreshRate(unsigned long dotClock, unsigned hTotal, unsigned vTotal, bool interlaced, bool doubleScan) {

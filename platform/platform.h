@@ -6,7 +6,8 @@
 
 // Makes sure that descriptors 0, 1 and 2 are open, opening /dev/null on each that is closed (a
 // parent may start the program so), so that nothing written to standard output or error lands in a
-// file or a connection that the program opens later. Called before anything else. Returns false,
+// file or a connection that the program opens later; and that a write to a pipe whose reader has
+// gone fails quietly rather than ending the program. Called before anything else. Returns false,
 // having said why on standard error where it can, when /dev/null cannot be opened.
 bool openStandardStreams();
 

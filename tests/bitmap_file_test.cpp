@@ -3,6 +3,7 @@
 // through the file reader and from memory alike.
 #include "textures/bitmap_file.h"
 
+#include "platform/files.h"
 #include "testing/fixtures.h"
 #include "testing/recorded_errors.h"
 
@@ -66,4 +67,49 @@ TEST(BitmapFile, LooksBesideTheExecutable) {
     std::string expectedPath =
         std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/no-such-file-beside-the-tests.bmp";
     EXPECT_EQ(recordedErrors()[0].detail, expectedPath + ": No such file or directory");
+}
+
+// Installed as a package lays it out: the program in lib beside its bitmap, a link to it in bin. The
+// link that names the executable (/proc/self/exe) is read where it can be; where it cannot (no
+// /proc, a path too long), the name the program was started by is followed through its links.
+TEST(BitmapFile, FindsTheExecutablesDirectoryWithOrWithoutProc) {
+    const std::string dir = scratchDirectory() + "/installed";
+    std::filesystem::create_directories(dir + "/lib");
+    std::filesystem::create_directories(dir + "/bin");
+    writeScratchFile("installed/lib/corvalune", {});
+    writeScratchFile("installed/lib/zeus.bmp", {});
+    std::filesystem::create_symlink("../lib/corvalune", dir + "/bin/corvalune");
+    std::filesystem::create_symlink("looped", dir + "/bin/looped");
+    std::filesystem::create_symlink(dir + "/lib/corvalune", dir + "/exe");
+    const std::string noLink = dir + "/no-proc/self/exe";
+    const std::string noLinkWhy = noLink + ": No such file or directory";
+    struct Case {
+        std::string link;
+        std::string started;  // empty: the system does not tell
+        std::string path;     // empty: none found
+        std::string why;
+    };
+    const Case cases[] = {
+        {dir + "/exe", "", dir + "/lib/", ""},
+        {noLink, dir + "/bin/corvalune", dir + "/bin/../lib/", ""},
+        {noLink, "", "", noLinkWhy + ", and the system does not say how the program was started"},
+        {noLink, dir + "/bin/gone", "", noLinkWhy + "; " + dir + "/bin/gone: No such file or directory"},
+        {noLink, dir + "/bin/looped", "", noLinkWhy + "; " + dir + "/bin/looped: Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        const int filesBefore = openFileCount();
+        std::string path, why;
+        const OpenFile directory =
+            openExecutableDirectoryFrom(c.link.c_str(), c.started.empty() ? nullptr : c.started.c_str(), path, why);
+        const std::string what = c.link + " then " + c.started;
+        if (c.path.empty()) {
+            EXPECT_FALSE(directory) << what;
+            EXPECT_EQ(why, c.why) << what;
+            EXPECT_EQ(openFileCount(), filesBefore) << what << " left open";
+            continue;
+        }
+        ASSERT_TRUE(directory) << what << ": " << why;
+        EXPECT_EQ(path, c.path) << what;
+        EXPECT_TRUE(openRegularFile(&directory, "zeus.bmp", why)) << what << ": not lib: " << why;
+    }
 }

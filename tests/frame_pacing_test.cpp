@@ -10,17 +10,17 @@ TEST(FramePacing, ChoosesTheSwapControlByWholeNames) {
         SwapControl expected;
     };
     const Case cases[] = {
-        {nullptr, SwapControl::NONE},
-        {"", SwapControl::NONE},
+        {nullptr, SwapControl::Unavailable},
+        {"", SwapControl::Unavailable},
         // What Mesa's software renderer offers under Xvfb: nothing to ask.
-        {"GLX_ARB_create_context GLX_MESA_copy_sub_buffer GLX_SGI_make_current_read", SwapControl::NONE},
-        {"GLX_SGI_swap_control", SwapControl::SGI},
-        {"GLX_ARB_multisample GLX_MESA_swap_control ", SwapControl::MESA},
+        {"GLX_ARB_create_context GLX_MESA_copy_sub_buffer GLX_SGI_make_current_read", SwapControl::Unavailable},
+        {"GLX_SGI_swap_control", SwapControl::Sgi},
+        {"GLX_ARB_multisample GLX_MESA_swap_control ", SwapControl::Mesa},
         // The first offered of EXT, MESA, SGI, whatever the string's order.
-        {"GLX_SGI_swap_control GLX_MESA_swap_control GLX_EXT_swap_control", SwapControl::EXT},
+        {"GLX_SGI_swap_control GLX_MESA_swap_control GLX_EXT_swap_control", SwapControl::Ext},
         // Longer names that begin or end alike are other extensions.
-        {"GLX_EXT_swap_control_tear GLX_SGI_swap_control", SwapControl::SGI},
-        {"XGLX_MESA_swap_control", SwapControl::NONE},
+        {"GLX_EXT_swap_control_tear GLX_SGI_swap_control", SwapControl::Sgi},
+        {"XGLX_MESA_swap_control", SwapControl::Unavailable},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(swapControlIn(c.extensions), c.expected) << (c.extensions ? c.extensions : "(null)");

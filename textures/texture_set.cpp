@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -26,11 +27,16 @@ void uploadTexture(const TextureSetting& setting, const RgbImage& image) {
                  GL_RGB, GL_UNSIGNED_BYTE, image.pixels.get());
 }
 
-// The largest width and height that the current context's GL takes.
+// The largest width and height that the current context's GL takes. A GL that reports none (a
+// driver under indirect GLX can say 0) is not working, whatever the picture: 0, once the user has
+// been told so.
 uint32_t largestTextureSide() {
     GLint side = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
-    return side > 0 ? static_cast<uint32_t>(side) : 0;
+    if (side > 0) return static_cast<uint32_t>(side);
+    const std::string reported = "GL_MAX_TEXTURE_SIZE is " + std::to_string(side);
+    showError("Incorrect texture type", "this graphics driver's OpenGL is not working: " + reported);
+    return 0;
 }
 
 struct GlError {
@@ -92,10 +98,14 @@ bool createTextures(const RgbImage& image) {
 }
 
 bool loadTexturesFromFile(const std::string& path) {
-    return createTextures(loadBitmapFile(path, largestTextureSide()));
+    const uint32_t largestSide = largestTextureSide();
+    return largestSide > 0 && createTextures(loadBitmapFile(path, largestSide));
 }
 
-bool loadTextures() { return createTextures(loadBitmap("zeus.bmp", largestTextureSide())); }
+bool loadTextures() {
+    const uint32_t largestSide = largestTextureSide();
+    return largestSide > 0 && createTextures(loadBitmap("zeus.bmp", largestSide));
+}
 
 void selectNextFilter() {
     filterIndex = static_cast<int16_t>((filterIndex + 1) % static_cast<int16_t>(TEXTURE_COUNT));

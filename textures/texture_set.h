@@ -36,8 +36,8 @@ inline constexpr size_t TEXTURE_COUNT = std::size(TEXTURE_SETTINGS);
 
 // Reads "zeus.bmp" beside the executable, makes the four texture objects from it and binds the one
 // in use. Returns false, with no texture object left, when the bitmap cannot be read or has a side
-// longer than the current context's GL_MAX_TEXTURE_SIZE, or when the GL refuses the uploads (the
-// user has been told why).
+// longer than the current context's GL_MAX_TEXTURE_SIZE, when that is 0 (the GL is not working),
+// or when the GL refuses the uploads (the user has been told why).
 bool loadTextures();
 
 // The same with the bitmap at `path`.

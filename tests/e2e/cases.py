@@ -1,7 +1,7 @@
 """The real program in a real window, used the way a person uses it.
 
     cases.py CASE --program PATH --close-window PATH --count-swaps PATH --record-texture-binds PATH
-             --max-texture-size PATH --out DIR
+             --max-texture-size PATH --no-max-texture-size PATH --out DIR
     cases.py --list
 
 runs one case against the executable at PATH on the X display in $DISPLAY (a private Xvfb, from
@@ -312,6 +312,14 @@ def out_of_memory(directory):
             "preexec_fn": lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))}
 
 
+def gl_takes_no_texture(directory):
+    """The program's own bitmap beside it, and a GL that says it takes no texture at all
+    (GL_MAX_TEXTURE_SIZE 0): the GL is at fault, not the picture."""
+    shutil.copy(os.path.join(os.path.dirname(_args.program), "zeus.bmp"), directory)
+    preload = " ".join(filter(None, (os.environ.get("LD_PRELOAD"), _args.no_max_texture_size)))
+    return {"detail": "OpenGL is not working", "env": dict(os.environ, LD_PRELOAD=preload)}
+
+
 @functools.lru_cache(maxsize=None)
 def max_texture_size():
     """GL_MAX_TEXTURE_SIZE of a window like the program's."""
@@ -336,9 +344,20 @@ def bitmap_of_size(directory, width, height):
     return pixels
 
 
+def stderr_a_gone_pipe(directory):
+    """No bitmap, and standard error a pipe whose reader has gone, as under `corvalune 2>&1 | head
+    -1`: each line written there fails (EPIPE)."""
+    def to_gone_pipe():
+        reader, writer = os.pipe()
+        os.close(reader)
+        os.dup2(writer, STDERR)
+        os.close(writer)
+    return {"preexec_fn": to_gone_pipe, "stderr": False}
+
+
 # Name: what lies beside the program, and the first message. The preparation may return more to
-# expect of the first message ("detail": part of its line on standard error) and how to start the
-# program ("env", "preexec_fn").
+# expect of the first message ("detail": part of its line on standard error), how to start the
+# program ("env", "preexec_fn"), and "stderr": False where standard error cannot be read.
 STARTUP_FAILURES = {
     "no_bitmap": (no_bitmap, "Can't Find Bitmap"),
     "png_named_bmp": (png_named_bmp, "Incorrect texture type"),
@@ -346,6 +365,8 @@ STARTUP_FAILURES = {
     "truncated_bitmap": (truncated_bitmap, "Incorrect texture type"),
     "wider_than_the_driver_takes": (wider_than_the_driver_takes, "Incorrect texture type"),
     "out_of_memory": (out_of_memory, "Out of Memory"),
+    "gl_takes_no_texture": (gl_takes_no_texture, "Incorrect texture type"),
+    "stderr_a_gone_pipe": (stderr_a_gone_pipe, "Can't Find Bitmap"),
 }
 
 
@@ -370,7 +391,7 @@ def startup_failure(prepare, message, closed=None):
         expected = prepare(directory) or {}
         program = start_copy_in(directory, closed, env=expected.get("env"), preexec_fn=expected.get("preexec_fn"))
         # Without standard error, the boxes can be told apart only by how they look.
-        readable = closed != STDERR
+        readable = closed != STDERR and expected.get("stderr", True)
         first = dismiss_error_box(program, message if readable else None, 0, closed)
         detail = expected.get("detail")
         if detail and detail not in desktop.program_stderr().splitlines()[0]:
@@ -469,53 +490,78 @@ MIN_PACED_SHARE = 0.75
 # Paced, the program leaves the processor alone: drawing the cube 60 times a second in software
 # takes a tenth of a core or so.
 MAX_PACED_CORES = 0.5
+# Paced, the frames come evenly: no two swaps further apart than this many periods (a wait cut to
+# whole seconds would keep the rate and send the frames in bursts, a second apart).
+MAX_GAP_PERIODS = 3
 # Unpaced, even a loaded two-core machine draws hundreds of frames a second.
 MIN_UNPACED_SPEED_UP = 3
 UNKNOWN_REFRESH_HZ = 60
 
-# Name: the display's refresh rate (None: the mode that Xvfb starts with, which has no timings),
-# the environment, and the rate the program paces to (None: unpaced).
+# Name: the environment, and the display's refresh rates in turn, each with the rate the program
+# paces to (None: unpaced). The first is set before the program starts (None: the mode that Xvfb
+# starts with, which has no timings), each further one while it runs.
 FRAME_PACING = {
-    "refresh_unknown": (None, {}, UNKNOWN_REFRESH_HZ),
-    "display_at_40_hz": (40, {}, 40),
-    "off_with_vblank_mode_0": (None, {"vblank_mode": "0"}, None),
+    "refresh_unknown": ({}, [(None, UNKNOWN_REFRESH_HZ)]),
+    "display_at_40_hz": ({}, [(40, 40)]),
+    "display_switched_from_40_to_75_hz": ({}, [(40, 40), (75, 75)]),
+    "off_with_vblank_mode_0": ({"vblank_mode": "0"}, [(None, None)]),
 }
 
 
-def frame_pacing(refresh_hz, extra_env, paced_hz):
-    if refresh_hz:
-        desktop.set_refresh_rate(refresh_hz)
+def frame_pacing(extra_env, rates):
     counts = os.path.join(_args.out, "swaps")
     env = dict(os.environ, COUNT_SWAPS_FILE=counts, **extra_env)
     env["LD_PRELOAD"] = " ".join(filter(None, (os.environ.get("LD_PRELOAD"), _args.count_swaps)))
-    program, _ = start_and_wait_for_drawing(env)
-    rate, cores = presented_rate(program, counts)
+    program = None
+    for refresh_hz, paced_hz in rates:
+        if refresh_hz:
+            desktop.set_refresh_rate(refresh_hz)
+        if program:
+            # The frame under way when the rate changed keeps the old period: count from after it.
+            _, switched_at, _ = swaps(counts)
+            desktop.wait_for("two frames at the new rate", lambda: swaps(counts)[1] >= switched_at + 2)
+        else:
+            program, _ = start_and_wait_for_drawing(env)
+        expect_paced(program, counts, paced_hz)
+
+
+def expect_paced(program, counts, paced_hz):
+    rate, cores, longest_gap = presented_rate(program, counts)
     if paced_hz is None:
         if rate < MIN_UNPACED_SPEED_UP * UNKNOWN_REFRESH_HZ:
             fail(f"unpaced, only {rate:.1f} frames a second, under {MIN_UNPACED_SPEED_UP * UNKNOWN_REFRESH_HZ}")
         return
     if not MIN_PACED_SHARE * paced_hz <= rate <= (1 + PACING_MARGIN) * paced_hz:
         fail(f"{rate:.1f} frames a second, not {paced_hz}")
+    if longest_gap > MAX_GAP_PERIODS / paced_hz:
+        fail(f"{longest_gap * 1e3:.0f} ms between two swaps at {paced_hz} Hz, more than {MAX_GAP_PERIODS} periods")
     if cores > MAX_PACED_CORES:
         fail(f"{cores:.2f} of a core busy at {rate:.1f} frames a second, not under {MAX_PACED_CORES}")
 
 
+def swaps(counts):
+    """From count_swaps' file: the time of the latest swap in ns, the swaps so far, the longest gap
+    between two in ns."""
+    with open(counts, "rb") as f:
+        return struct.unpack("=QQQ", f.read(24))
+
+
 def presented_rate(program, counts):
-    """Frames a second that the program presents over PACING_WINDOW, timed by its own swaps, and
-    the share of a core that it keeps busy meanwhile."""
-    def swaps():
-        with open(counts, "rb") as f:
-            return struct.unpack("=QQ", f.read(16))  # time of the latest swap in ns, swaps so far
-    first_ns, first = swaps()
+    """Frames a second that the program presents over PACING_WINDOW, timed by its own swaps, the
+    share of a core that it keeps busy meanwhile, and the longest time between two swaps in seconds."""
+    with open(counts, "r+b") as f:
+        f.seek(16)
+        f.write(bytes(8))  # the longest gap from here on
+    first_ns, first, _ = swaps(counts)
     first_cpu, first_time = desktop.cpu_seconds(program), time.monotonic()
-    desktop.wait_for(f"{PACING_WINDOW:.0f} s of frames", lambda: swaps()[0] - first_ns >= PACING_WINDOW * 1e9)
-    last_ns, last = swaps()
+    desktop.wait_for(f"{PACING_WINDOW:.0f} s of frames", lambda: swaps(counts)[0] - first_ns >= PACING_WINDOW * 1e9)
+    last_ns, last, longest_gap_ns = swaps(counts)
     cores = (desktop.cpu_seconds(program) - first_cpu) / (time.monotonic() - first_time)
     rate = (last - first) / ((last_ns - first_ns) / 1e9)
     desktop.step(f"{last - first} frames in {(last_ns - first_ns) / 1e9:.2f} s: {rate:.1f} a second, "
-                 f"{cores:.2f} of a core")
+                 f"{cores:.2f} of a core, at most {longest_gap_ns / 1e6:.1f} ms between two")
     desktop.expect_running(program, "counting frames")
-    return rate, cores
+    return rate, cores, longest_gap_ns / 1e9
 
 
 def hidden_window_rests():
@@ -689,6 +735,7 @@ def main():
     parser.add_argument("--count-swaps", required=True)
     parser.add_argument("--record-texture-binds", required=True)
     parser.add_argument("--max-texture-size", required=True)
+    parser.add_argument("--no-max-texture-size", required=True)
     parser.add_argument("--out", required=True)
     _args = parser.parse_args()
     return desktop.run_case(_args.case, CASES[_args.case], _args.out)

@@ -1,8 +1,9 @@
 // Preloaded into the program (LD_PRELOAD) to count the frames it presents. It wraps glXSwapBuffers,
-// which every presented frame passes through, and after each swap stores two 64-bit numbers in
+// which every presented frame passes through, and after each swap stores three 64-bit numbers in
 // the machine's byte order at the start of the file named by COUNT_SWAPS_FILE: the time of the
-// latest swap (CLOCK_MONOTONIC, in nanoseconds), then the number of swaps so far. A test reads
-// the file while the program runs; a read that falls between the two stores is one frame out.
+// latest swap (CLOCK_MONOTONIC, in nanoseconds), the number of swaps so far, and the longest time
+// between two swaps in nanoseconds, which a test sets to 0 where it starts to look. A test reads
+// the file while the program runs; a read that falls between the stores is one frame out.
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,7 @@ namespace {
 struct Counts {
     std::atomic<uint64_t> lastSwapNs;
     std::atomic<uint64_t> swaps;
+    std::atomic<uint64_t> longestGapNs;
 };
 Counts* counts = nullptr;
 
@@ -41,6 +43,7 @@ extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
     if (!counts) return;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    counts->lastSwapNs.store(uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec));
-    counts->swaps.fetch_add(1);
+    const uint64_t nowNs = uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+    const uint64_t gapNs = nowNs - counts->lastSwapNs.exchange(nowNs);
+    if (counts->swaps.fetch_add(1) > 0 && gapNs > counts->longestGapNs.load()) counts->longestGapNs.store(gapNs);
 }
