@@ -19,8 +19,8 @@ endforeach()
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${debian_GNU_CPU})
 set(CMAKE_LIBRARY_ARCHITECTURE ${debian_MULTIARCH})
-set(CMAKE_C_COMPILER ${debian_GNU_TYPE}-gcc)
-set(CMAKE_CXX_COMPILER ${debian_GNU_TYPE}-g++)
+# By its full path: a name alone would be looked for in the sysroot.
+set(CMAKE_CXX_COMPILER /usr/bin/${debian_GNU_TYPE}-g++)
 
 # Programs (python3, the shell) are the build machine's; libraries and headers the target's.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
