@@ -104,3 +104,18 @@ TEST(Matrix, CrossProductFollowsTheRightHand) {
     EXPECT_EQ(out.y, 6.0f);
     EXPECT_EQ(out.z, -3.0f);
 }
+
+TEST(Matrix, LookAtFromAnObliquePointHasTheSameBitsOnEveryProcessor) {
+    // Bits of x86-64's SSE arithmetic, where every float operation rounds to a float. A processor
+    // that keeps wider intermediates (i386's x87) or fuses a multiply with an add differs from them
+    // in the last bits.
+    Mat4 m = lookAtRotation({1.5f, 2.25f, 3.0f}, {0.1f, -0.2f, 0.3f}, {0.3f, 1.0f, 0.2f});
+    const uint32_t expected[16] = {0x3f6eec54, 0xbcaf9d20, 0x3eb789e3, 0,          0xbe65317a, 0x3f3ef315,
+                                   0x3f2098a7, 0,          0xbe8fc94d, 0xbf2a6c67, 0x3f30fbd2, 0,
+                                   0,          0,          0,          0x3f800000};
+    for (int i = 0; i < 16; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &m.m[i], sizeof bits);
+        EXPECT_EQ(bits, expected[i]) << "element " << i;
+    }
+}

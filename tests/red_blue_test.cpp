@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -58,23 +58,31 @@ std::vector<uint64_t> strides(uint32_t width) {
     return {padded, padded + 13};
 }
 
+// The kernels that this processor has, one case each; those it lacks are not listed, so that
+// every case shown has run.
+std::vector<RedBlueKernel> availableKernels() {
+    std::vector<RedBlueKernel> kernels;
+    for (RedBlueKernel kernel : RED_BLUE_KERNELS) {
+        if (redBlueKernelAvailable(kernel)) kernels.push_back(kernel);
+    }
+    return kernels;
+}
+
 }  // namespace
 
-TEST(RedBlueExchange, EveryKernelExchangesEveryPixelAndLeavesPaddingAlone) {
-    std::string skipped;
-    for (RedBlueKernel kernel : RED_BLUE_KERNELS) {
-        if (!redBlueKernelAvailable(kernel)) {
-            skipped += std::string(" ") + redBlueKernelName(kernel);
-            continue;
-        }
-        for (uint32_t width : widths()) {
-            for (uint64_t stride : strides(width)) {
-                std::vector<uint8_t> rows = fileRows(width, stride);
-                swapRedBlueWith(kernel, rows.data(), width, HEIGHT, stride);
-                EXPECT_EQ(rows, exchangedRows(width, stride))
-                    << redBlueKernelName(kernel) << ", width " << width << ", stride " << stride;
-            }
+// The kernel's name in the cases' names.
+void PrintTo(RedBlueKernel kernel, std::ostream* out) { *out << redBlueKernelName(kernel); }
+
+class RedBlueExchange : public testing::TestWithParam<RedBlueKernel> {};
+
+TEST_P(RedBlueExchange, ExchangesEveryPixelAndLeavesPaddingAlone) {
+    for (uint32_t width : widths()) {
+        for (uint64_t stride : strides(width)) {
+            std::vector<uint8_t> rows = fileRows(width, stride);
+            swapRedBlueWith(GetParam(), rows.data(), width, HEIGHT, stride);
+            EXPECT_EQ(rows, exchangedRows(width, stride)) << "width " << width << ", stride " << stride;
         }
     }
-    if (!skipped.empty()) GTEST_SKIP() << "not on this processor, so not checked:" << skipped;
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernel, RedBlueExchange, testing::ValuesIn(availableKernels()));

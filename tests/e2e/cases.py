@@ -379,6 +379,10 @@ def start_copy_in(directory, closed=None, name="program", env=None, preexec_fn=N
     """Starts a copy of the program in `directory`, with descriptor `closed` closed if given; the
     rest as desktop.start_program."""
     program_copy = os.path.join(directory, "corvalune")
+    # A new file rather than the one an earlier copy ran from, which the system may still hold as
+    # that program's text for a moment after it has been waited for (writing it: "Text file busy").
+    if os.path.exists(program_copy):
+        os.unlink(program_copy)
     shutil.copy2(_args.program, program_copy)
     return desktop.start_program(program_copy, name=name, env=env, closed=closed, preexec_fn=preexec_fn)
 
