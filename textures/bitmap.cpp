@@ -17,7 +17,10 @@ const size_t BIT_FIELDS_OFFSET = 40;   // of the masks inside headers of 52 byte
 
 // Small enough that a slice just read is still in a core's cache (L2 holds 512 KB or more on
 // current processors) when it is exchanged, large enough that the reads cost few system calls.
-const uint64_t IN_PLACE_SLICE_BYTES = 512 * 1024;
+#ifndef CORVALUNE_IN_PLACE_SLICE_BYTES
+#define CORVALUNE_IN_PLACE_SLICE_BYTES (512 * 1024)  // the start-up benchmark builds one reading all at once
+#endif
+const uint64_t IN_PLACE_SLICE_BYTES = CORVALUNE_IN_PLACE_SLICE_BYTES;
 
 // The families of information header. They differ in the size of a colour table entry (OS/2 1.x:
 // blue, green, red; the others add an unused byte) and in what compressions 3 and 4 mean.

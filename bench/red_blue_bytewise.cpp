@@ -1,0 +1,12 @@
+// The red/blue exchange as a plain byte loop, linked into the program in place of the vector
+// kernels for the start-up benchmark: the program as it would be without them.
+#include "textures/bitmap.h"
+
+#include <utility>
+
+void swapRedBlue(uint8_t* rows, uint32_t width, uint32_t height, uint64_t rowStride) {
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* p = rows + y * rowStride;
+        for (uint32_t x = 0; x < width; ++x, p += 3) std::swap(p[0], p[2]);
+    }
+}
