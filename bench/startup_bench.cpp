@@ -3,9 +3,10 @@
 // texture objects and draws the same lit cube; empty_window, the least GLUT program that presents a
 // frame), with a 4096 x 4096 "zeus.bmp" and with a 256 x 256 one. Every program is copied into a
 // directory of its own for each size, beside a picture of that size, and has a private Mesa shader
-// cache that is emptied before a cold run and kept for a warm one. Runs alternate, and each round
-// starts with a different one. The frame_probe library takes the time at the first swap, and the
-// times spent inside glTexImage2D and glutCreateMenu before it, and ends the process there.
+// cache that is emptied before a cold run and kept for a warm one. Runs alternate, in a new order
+// each round, so that none always follows the same one. The frame_probe library takes the time at
+// the first swap, and the times spent inside glTexImage2D and glutCreateMenu before it, and ends
+// the process there.
 //
 //   startup_bench ROUNDS PROBE_LIBRARY PROGRAM...      (ratios are to the first PROGRAM)
 #include "bench/stats.h"
@@ -17,6 +18,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
+#include <random>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,11 +140,12 @@ int main(int argc, char** argv) {
     for (const Run& run : runs) timeRun(run, probe, answerFile);
 
     std::vector<std::vector<Times>> times(runs.size());
+    std::vector<size_t> order(runs.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 shuffler(1);
     for (int round = 0; round < rounds; ++round) {
-        for (size_t k = 0; k < runs.size(); ++k) {
-            const size_t r = (k + size_t(round)) % runs.size();
-            times[r].push_back(timeRun(runs[r], probe, answerFile));
-        }
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (size_t r : order) times[r].push_back(timeRun(runs[r], probe, answerFile));
     }
     std::filesystem::remove_all(scratch);
 
