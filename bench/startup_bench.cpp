@@ -1,12 +1,11 @@
-// Start-up: the time from exec to the first frame presented, for the program against others (the
-// program with an optimisation taken out; minimal_cube, the least GLUT program that makes the same
-// texture objects and draws the same lit cube; empty_window, the least GLUT program that presents a
-// frame), with a 4096 x 4096 "zeus.bmp" and with a 256 x 256 one. Every program is copied into a
-// directory of its own for each size, beside a picture of that size, and has a private Mesa shader
-// cache that is emptied before a cold run and kept for a warm one. Runs alternate, in a new order
-// each round, so that none always follows the same one. The frame_probe library takes the time at
-// the first swap, and the times spent inside glTexImage2D and glutCreateMenu before it, and ends
-// the process there.
+// Start-up: the time from exec to the first frame presented, for the program against two others:
+// minimal_cube, the least GLUT program that makes the same texture objects and draws the same lit
+// cube, and empty_window, the least GLUT program that presents a frame; with a 4096 x 4096
+// "zeus.bmp" and with a 256 x 256 one. Every program is copied into a directory of its own for each
+// size, beside a picture of that size, and has a private Mesa shader cache that is emptied before a
+// cold run and kept for a warm one. Runs alternate, in a new order each round, so that none always
+// follows the same one. The frame_probe library takes the time at the first swap, and the times
+// spent inside glTexImage2D and glutCreateMenu before it, and ends the process there.
 //
 //   startup_bench ROUNDS PROBE_LIBRARY PROGRAM...      (ratios are to the first PROGRAM)
 #include "bench/stats.h"

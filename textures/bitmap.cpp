@@ -590,7 +590,6 @@ BitmapResult readBitmap(const BitmapSource& source, uint32_t largestSide, RgbIma
 
     std::unique_ptr<uint8_t[]> pixels = allocate(layout.imageSize, why);
     if (!pixels) return BitmapResult::OutOfMemory;
-    if (source.freshBuffer) source.freshBuffer(pixels.get(), layout.imageSize);
     const BitmapResult result = layout.inPlace ? readInPlace(source, layout, pixels.get(), why)
                                                : readAndConvert(source, layout, pixels.get(), why);
     if (result != BitmapResult::Ok) return result;
@@ -603,5 +602,5 @@ BitmapResult readBitmap(const BitmapSource& source, uint32_t largestSide, RgbIma
 
 BitmapResult decodeBitmap(const uint8_t* bytes, size_t size, RgbImage& image, std::string& why, uint32_t largestSide) {
     const Memory memory = {bytes, size};
-    return readBitmap(BitmapSource{size, readMemory, &memory, nullptr}, largestSide, image, why);
+    return readBitmap(BitmapSource{size, readMemory, &memory}, largestSide, image, why);
 }

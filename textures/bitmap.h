@@ -112,9 +112,6 @@ struct BitmapSource {
     // Copies `count` bytes from `offset` in the file to `out`; false when they cannot be read.
     bool (*read)(const void* file, uint64_t offset, uint8_t* out, uint64_t count);
     const void* file;
-    // Told of each new buffer before any pixel is written to it (the file reader asks for huge
-    // pages there), or null.
-    void (*freshBuffer)(uint8_t* buffer, uint64_t size);
 };
 
 // The one way from a file's bytes to converted pixels, for files and memory alike: reads the

@@ -11,12 +11,6 @@ const char* const MESSAGE_NOT_FOUND = "Can't Find Bitmap";
 const char* const MESSAGE_BAD_FILE = "Incorrect texture type";
 const char* const MESSAGE_NO_MEMORY = "Out of Memory";
 
-#ifdef CORVALUNE_WITHOUT_HUGE_PAGES  // the start-up benchmark's build without the hint
-void (*const FRESH_BUFFER)(uint8_t*, uint64_t) = nullptr;
-#else
-void (*const FRESH_BUFFER)(uint8_t*, uint64_t) = adviseHugePages;
-#endif
-
 bool readFromFile(const void* file, uint64_t offset, uint8_t* out, uint64_t count) {
     return readFileAt(*static_cast<const OpenFile*>(file), offset, out, count);
 }
@@ -33,8 +27,7 @@ RgbImage readBitmapFile(const OpenFile* directory, const std::string& name, cons
     const FileHandle file = openRegularFile(directory, name, why);
     if (!file) return fail(MESSAGE_NOT_FOUND, path + ": " + why);
     RgbImage image;
-    switch (
-        readBitmap(BitmapSource{fileSize(*file), readFromFile, file.get(), FRESH_BUFFER}, largestSide, image, why)) {
+    switch (readBitmap(BitmapSource{fileSize(*file), readFromFile, file.get()}, largestSide, image, why)) {
     case BitmapResult::Ok:
         return image;
     case BitmapResult::OutOfMemory:
