@@ -124,8 +124,8 @@ TEST(BitmapReader, EveryLayoutGivesThePicturesRows) {
         {nullptr, 1, 1, samplePicture},
         {nullptr, 5, 3, samplePicture},
         {nullptr, 9, 4, samplePicture},
-        // Rows read in place and exchanged a slice at a time. Padded rows: an exchange across the
-        // padding would mix up the colours.
+        // Rows read in place and exchanged there. Padded rows: an exchange across the padding would
+        // mix up the colours.
         {"24-bit", 1, 3, patternPicture},
         {"24-bit", 2, 3, patternPicture},
         {"24-bit", 3, 3, patternPicture},
@@ -135,9 +135,8 @@ TEST(BitmapReader, EveryLayoutGivesThePicturesRows) {
         {"24-bit", 8, 5, patternPicture},
         {"24-bit", 12, 5, patternPicture},
         {"24-bit", 64, 5, patternPicture},
-        // Every pixel of a square; then over a megabyte of padded rows, more than is read at a time.
+        // Every pixel of a square.
         {"24-bit", 256, 256, patternPicture},
-        {"24-bit", 501, 800, patternPicture},
     };
     for (const Case& c : cases) {
         for (const BitmapVariant& variant : ACCEPTED_VARIANTS) {

@@ -15,10 +15,6 @@ namespace {
 const uint16_t BITMAP_MAGIC = 0x4D42;  // "BM"
 const size_t BIT_FIELDS_OFFSET = 40;   // of the masks inside headers of 52 bytes and more
 
-// Small enough that a slice just read is still in a core's cache (L2 holds 512 KB or more on
-// current processors) when it is exchanged, large enough that the reads cost few system calls.
-const uint64_t IN_PLACE_SLICE_BYTES = 512 * 1024;
-
 // The families of information header. They differ in the size of a colour table entry (OS/2 1.x:
 // blue, green, red; the others add an unused byte) and in what compressions 3 and 4 mean.
 enum class HeaderKind { Os2Core, Os2, Windows };
@@ -501,20 +497,13 @@ std::unique_ptr<uint8_t[]> allocate(uint64_t size, std::string& why) {
 
 const char* const CANNOT_READ_PIXELS = "the pixel data cannot be read";
 
-// Rows that already have the converted layout go straight into `rows`, a slice at a time, and each
-// slice has its red and blue exchanged while it is still in the cache: a second pass over a whole
-// image larger than the cache would fetch it all from memory again.
+// Rows that already have the converted layout go straight into `rows`, where their red and blue are
+// exchanged.
 BitmapResult readInPlace(const BitmapSource& source, const BitmapLayout& layout, uint8_t* rows, std::string& why) {
-    const uint64_t sliceRows = std::max<uint64_t>(1, IN_PLACE_SLICE_BYTES / layout.rowStride);
-    for (uint32_t y = 0; y < layout.height;) {
-        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(sliceRows, layout.height - y));
-        uint8_t* slice = rows + y * layout.rowStride;
-        if (!source.read(source.file, layout.dataOffset + y * layout.rowStride, slice, count * layout.rowStride)) {
-            return failed(BitmapResult::Malformed, why, CANNOT_READ_PIXELS);
-        }
-        swapRedBlue(slice, layout.width, count, layout.rowStride);
-        y += count;
+    if (!source.read(source.file, layout.dataOffset, rows, layout.imageSize)) {
+        return failed(BitmapResult::Malformed, why, CANNOT_READ_PIXELS);
     }
+    swapRedBlue(rows, layout.width, layout.height, layout.rowStride);
     return BitmapResult::Ok;
 }
 
@@ -601,7 +590,6 @@ BitmapResult readBitmap(const BitmapSource& source, uint32_t largestSide, RgbIma
 
     std::unique_ptr<uint8_t[]> pixels = allocate(layout.imageSize, why);
     if (!pixels) return BitmapResult::OutOfMemory;
-    if (source.freshBuffer) source.freshBuffer(pixels.get(), layout.imageSize);
     const BitmapResult result = layout.inPlace ? readInPlace(source, layout, pixels.get(), why)
                                                : readAndConvert(source, layout, pixels.get(), why);
     if (result != BitmapResult::Ok) return result;
@@ -614,5 +602,5 @@ BitmapResult readBitmap(const BitmapSource& source, uint32_t largestSide, RgbIma
 
 BitmapResult decodeBitmap(const uint8_t* bytes, size_t size, RgbImage& image, std::string& why, uint32_t largestSide) {
     const Memory memory = {bytes, size};
-    return readBitmap(BitmapSource{size, readMemory, &memory, nullptr}, largestSide, image, why);
+    return readBitmap(BitmapSource{size, readMemory, &memory}, largestSide, image, why);
 }

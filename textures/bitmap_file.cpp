@@ -27,8 +27,7 @@ RgbImage readBitmapFile(const OpenFile* directory, const std::string& name, cons
     const FileHandle file = openRegularFile(directory, name, why);
     if (!file) return fail(MESSAGE_NOT_FOUND, path + ": " + why);
     RgbImage image;
-    switch (
-        readBitmap(BitmapSource{fileSize(*file), readFromFile, file.get(), adviseHugePages}, largestSide, image, why)) {
+    switch (readBitmap(BitmapSource{fileSize(*file), readFromFile, file.get()}, largestSide, image, why)) {
     case BitmapResult::Ok:
         return image;
     case BitmapResult::OutOfMemory:
