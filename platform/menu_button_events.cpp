@@ -1,5 +1,6 @@
 // Button events on their way to the toolkit while its popup menu is shown, so that releasing or
-// pressing the button over an entry chooses that entry wherever the program's window lies.
+// pressing the button over an entry chooses that entry wherever the program's window lies, and
+// a press anywhere else closes the menu.
 //
 // freeglut on X (3.4.0, as Debian ships it, and later releases alike) gets this wrong for button
 // events in the program's window: a press there opens the menu, the X server reports the release
@@ -13,6 +14,14 @@
 // button event in another of the program's windows is handed to the toolkit as the server would
 // report it to the menu's window: that window's id, and the pointer's position in it, worked out
 // from the position on the screen. A toolkit that gets positions right takes them from there too.
+//
+// Nor does the toolkit hold the pointer while its menu is shown, so a press outside the program's
+// windows never reaches it and leaves the menu open. The program grabs the pointer for the menu's
+// window once the menu is shown with the button up (as it opens after a click, or after a release
+// beside it): the server then reports every press there, and the toolkit closes the menu on one
+// outside it. The server lets go of the grab by itself when the menu is hidden. While the button
+// that opened the menu is down the grab fails: the toolkit takes input through the X Input
+// extension, whose grab of the pointer on the press is not one that the core protocol can take over.
 //
 // The toolkit reads every event with XNextEvent (those that it receives through the X Input
 // extension too, which it turns into core events and reads again). The program's own definition
@@ -29,6 +38,8 @@ namespace {
 using NextEvent = int (*)(Display*, XEvent*);
 
 Window menu = None;  // the toolkit's menu window, once it has been shown
+
+const unsigned MENU_EVENTS = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
 
 NextEvent xlibNextEvent() {
     static const NextEvent next = reinterpret_cast<NextEvent>(dlsym(RTLD_NEXT, "XNextEvent"));
@@ -51,14 +62,23 @@ void readdressToShownMenu(Display* display, XButtonEvent& button) {
     button.y = button.y_root - shown.y - shown.border_width;
 }
 
+// Fails where the menu is hidden or another grab holds the pointer, and changes nothing then.
+void holdPointerForMenu(Display* display) {
+    XGrabPointer(display, menu, False, MENU_EVENTS, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+}
+
 }  // namespace
 
 extern "C" int XNextEvent(Display* display, XEvent* event) {
     const int result = xlibNextEvent()(display, event);
     // Of the toolkit's windows only its menus pass by the window manager (the program has one menu,
     // and uses no game mode).
-    if (event->type == MapNotify && event->xmap.override_redirect) menu = event->xmap.window;
+    if (event->type == MapNotify && event->xmap.override_redirect) {
+        menu = event->xmap.window;
+        holdPointerForMenu(display);
+    }
     const bool button = event->type == ButtonPress || event->type == ButtonRelease;
     if (button && menu != None && event->xbutton.window != menu) readdressToShownMenu(display, event->xbutton);
+    if (event->type == ButtonRelease && menu != None) holdPointerForMenu(display);
     return result;
 }

@@ -257,10 +257,11 @@ def start_on_desktop(window_manager, geometry, env=None):
 
 def menu_on_desktop(window_manager, geometry):
     """Each entry chosen by pressing, dragging onto it and releasing, and by clicking to open the
-    menu and then clicking the entry; releasing and pressing beside the menu choose nothing, and a
-    press in the window beside it closes it. A toolkit that took a button's position in the window
-    for one on the screen would choose, beside the menu, the entry as far from the menu's corner as
-    the pointer is from the window's: the case releases and presses just there."""
+    menu and then clicking the entry. Releasing beside the menu chooses nothing and leaves it open;
+    a press beside it in the window, or outside the window, chooses nothing and closes it, whether
+    the menu was opened by a press or by a click. A toolkit that took a button's position in the
+    window for one on the screen would choose, beside the menu, the entry as far from the menu's
+    corner as the pointer is from the window's: the case releases and presses just there."""
     record = os.path.join(_args.out, "texture-binds.txt")
     preload = " ".join(filter(None, (_args.record_texture_binds, os.environ.get("LD_PRELOAD"))))
     env = dict(os.environ, LD_PRELOAD=preload, RECORD_TEXTURE_BINDS=record)
@@ -272,6 +273,14 @@ def menu_on_desktop(window_manager, geometry):
         nonlocal binds
         desktop.wait_for(f'a bind after choosing "Change Filter" {how}', lambda: texture_binds(record, binds + 1))
         binds += 1
+
+    def press_to_close(menu, point, where):
+        desktop.step(f"pressing {where} at {point}")
+        desktop.move_pointer(*point)
+        desktop.press_button()
+        desktop.wait_for(f"the menu to close after a press {where}", lambda: not menu_shown(menu))
+        desktop.release_button()
+        expect_nothing_chosen(f"a press {where}", menu)
 
     def expect_nothing_chosen(how, menu):
         expect_drawing(program, window, how)
@@ -292,8 +301,13 @@ def menu_on_desktop(window_manager, geometry):
     desktop.point_at_entry(menu, shown, CHANGE_FILTER)
     desktop.press_button()
     desktop.release_button()
-    desktop.wait_for("the menu to close", lambda: not desktop.geometry(menu).viewable)
+    desktop.wait_for("the menu to close", lambda: not menu_shown(menu))
     expect_filter_changed("by a click on it")
+
+    width, height = desktop.screen_size()
+    elsewhere = (width - 2, height - 2)
+    if inside(elsewhere, desktop.geometry(window)):
+        fail(f"test fault: the window covers {elsewhere}")
 
     menu, shown = desktop.open_menu(window, x, y)
     beside = ghost_of_quit(window, shown)
@@ -303,11 +317,11 @@ def menu_on_desktop(window_manager, geometry):
     expect_nothing_chosen("releasing beside the menu", menu)
     if not menu_shown(menu):
         fail("releasing beside the menu closed it")
-    desktop.step(f"pressing beside the menu at {beside}")
-    desktop.press_button()
-    desktop.wait_for("the menu to close", lambda: not menu_shown(menu))
-    desktop.release_button()
-    expect_nothing_chosen("pressing beside the menu", menu)
+    press_to_close(menu, elsewhere, "outside the window")
+
+    for where, point in (("outside the window", elsewhere), ("beside the menu", beside)):
+        menu, _ = click_menu_open(window, x, y)
+        press_to_close(menu, point, where)
 
     desktop.choose_entry(window, QUIT, x, y)
     expect_status(program, 'choosing "Quit"', 0)
