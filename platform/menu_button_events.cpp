@@ -39,7 +39,8 @@ using NextEvent = int (*)(Display*, XEvent*);
 
 Window menu = None;  // the toolkit's menu window, once it has been shown
 
-const unsigned MENU_EVENTS = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+const unsigned MENU_EVENTS =
+    ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
 
 NextEvent xlibNextEvent() {
     static const NextEvent next = reinterpret_cast<NextEvent>(dlsym(RTLD_NEXT, "XNextEvent"));
