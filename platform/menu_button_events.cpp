@@ -14,19 +14,21 @@
 // button event in another of the program's windows is handed to the toolkit as the server would
 // report it to the menu's window: that window's id, and the pointer's position in it, worked out
 // from the position on the screen. A toolkit that gets positions right takes them from there too.
+// The toolkit shows the menu only at the end of the pass of its loop that read the press, so the
+// pass ends after a press: a quick click's release, read in the same pass, would find no menu.
 //
 // Nor does the toolkit hold the pointer while its menu is shown, so a press outside the program's
-// windows never reaches it and leaves the menu open. The program grabs the pointer for the menu's
-// window once the menu is shown with the button up (as it opens after a click, or after a release
-// beside it): the server then reports every press there, and the toolkit closes the menu on one
-// outside it. The server lets go of the grab by itself when the menu is hidden. While the button
-// that opened the menu is down the grab fails: the toolkit takes input through the X Input
-// extension, whose grab of the pointer on the press is not one that the core protocol can take over.
+// windows never reaches it and leaves the menu open. When the button goes up with the menu shown
+// (the click that opened it, or a release beside it), the program grabs the pointer for the menu's
+// window: the server then reports every press there, and the toolkit closes the menu on one
+// outside it. The server lets go of the grab by itself when the menu is hidden. Not before the
+// release: the toolkit takes input through the X Input extension, and the core protocol cannot
+// take over the grab of the pointer that the server gives it on the press.
 //
-// The toolkit reads every event with XNextEvent (those that it receives through the X Input
-// extension too, which it turns into core events and reads again). The program's own definition
-// below is the one that the toolkit's library calls (it is exported, and an executable's symbols
-// come first); it reads the event with Xlib's.
+// The toolkit shows windows with XMapWindow and reads events with XPending and XNextEvent (those
+// that it receives through the X Input extension too, which it turns into core events and reads
+// again). The program's own definitions below are the ones that the toolkit's library calls (they
+// are exported, and an executable's symbols come first); they call Xlib's.
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -35,20 +37,32 @@
 
 namespace {
 
-using NextEvent = int (*)(Display*, XEvent*);
-
-Window menu = None;  // the toolkit's menu window, once it has been shown
+Window menu = None;     // the toolkit's menu window, once it has been shown
+bool passEnds = false;  // a press was read: the toolkit's pass of its loop ends there
 
 const unsigned MENU_EVENTS =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
 
-NextEvent xlibNextEvent() {
-    static const NextEvent next = reinterpret_cast<NextEvent>(dlsym(RTLD_NEXT, "XNextEvent"));
-    if (!next) {
-        std::fprintf(stderr, "Error: Xlib's XNextEvent not found: %s\n", dlerror());
+template <typename Function>
+Function xlib(const char* name) {
+    const auto function = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    if (!function) {
+        std::fprintf(stderr, "Error: Xlib's %s not found: %s\n", name, dlerror());
         std::abort();
     }
-    return next;
+    return function;
+}
+
+// Of the toolkit's windows only its menus pass by the window manager (the program has one menu,
+// and uses no game mode).
+bool isMenu(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.override_redirect;
+}
+
+// Fails where the menu is hidden or another client holds the pointer, and changes nothing then.
+void holdPointerForMenu(Display* display) {
+    XGrabPointer(display, menu, False, MENU_EVENTS, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
 }
 
 // Asks the server rather than following the menu's events, which arrive after the toolkit's
@@ -63,23 +77,27 @@ void readdressToShownMenu(Display* display, XButtonEvent& button) {
     button.y = button.y_root - shown.y - shown.border_width;
 }
 
-// Fails where the menu is hidden or another grab holds the pointer, and changes nothing then.
-void holdPointerForMenu(Display* display) {
-    XGrabPointer(display, menu, False, MENU_EVENTS, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-}
-
 }  // namespace
 
+extern "C" int XMapWindow(Display* display, Window window) {
+    static const auto next = xlib<int (*)(Display*, Window)>("XMapWindow");
+    if (isMenu(display, window)) menu = window;
+    return next(display, window);
+}
+
+extern "C" int XPending(Display* display) {
+    static const auto next = xlib<int (*)(Display*)>("XPending");
+    if (!passEnds) return next(display);
+    passEnds = false;
+    return 0;
+}
+
 extern "C" int XNextEvent(Display* display, XEvent* event) {
-    const int result = xlibNextEvent()(display, event);
-    // Of the toolkit's windows only its menus pass by the window manager (the program has one menu,
-    // and uses no game mode).
-    if (event->type == MapNotify && event->xmap.override_redirect) {
-        menu = event->xmap.window;
-        holdPointerForMenu(display);
-    }
-    const bool button = event->type == ButtonPress || event->type == ButtonRelease;
-    if (button && menu != None && event->xbutton.window != menu) readdressToShownMenu(display, event->xbutton);
+    static const auto next = xlib<int (*)(Display*, XEvent*)>("XNextEvent");
+    const int result = next(display, event);
+    if (event->type != ButtonPress && event->type != ButtonRelease) return result;
+    if (menu != None && event->xbutton.window != menu) readdressToShownMenu(display, event->xbutton);
+    if (event->type == ButtonPress) passEnds = true;
     if (event->type == ButtonRelease && menu != None) holdPointerForMenu(display);
     return result;
 }

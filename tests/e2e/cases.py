@@ -327,6 +327,26 @@ def menu_on_desktop(window_manager, geometry):
     expect_status(program, 'choosing "Quit"', 0)
 
 
+def menu_quick_click_off_the_corner():
+    """A quick click opens the menu and leaves it open also with the window partly off the screen's
+    top left corner, where the release, read by the toolkit before it has shown the menu, would
+    otherwise be taken 40 pixels further right and down: on "Toggle Lighting". The entry is then
+    chosen with a click."""
+    program, window = start_on_desktop(False, "300x300+-40+-40")
+    g = desktop.geometry(window)
+    desktop.move_pointer(g.x + 60, g.y + 60)
+    menu = desktop.menu_window()
+    desktop.step("clicking quickly")
+    desktop.click_button()
+    desktop.wait_for("the menu to open", lambda: menu_shown(menu))
+    expect_lit(window, "after the quick click")
+    if not menu_shown(menu):
+        fail("the quick click closed the menu")
+    desktop.point_at_entry(menu, desktop.geometry(menu), QUIT)
+    desktop.click_button()
+    expect_status(program, 'clicking "Quit"', 0)
+
+
 def click_menu_open(window, x, y):
     """Clicks at (x, y) in `window`: the menu opens there and stays open. Returns it and its geometry."""
     g = desktop.geometry(window)
@@ -789,6 +809,7 @@ CASES = {
     "change_filter_four_times": change_filter_four_times,
     "window_close": window_close,
     "window_close.by_window_manager": window_close_by_window_manager,
+    "menu_quick_click_off_the_corner": menu_quick_click_off_the_corner,
     "resize_keeps_cube_centred": resize_keeps_cube_centred,
     "no_display": no_display,
     "frame_pacing.hidden_window_rests": hidden_window_rests,

@@ -261,6 +261,11 @@ def release_button():
     run("xdotool", "mouseup", "1")
 
 
+def click_button():
+    """Presses and releases at once, as a quick click or a tap on a touchpad does."""
+    run("xdotool", "click", "1")
+
+
 def press_key(name):
     """Presses and releases a key; it goes to the window that has the focus (or is under the pointer)."""
     step(f"pressing {name}")
