@@ -85,6 +85,7 @@ extern "C" int XMapWindow(Display* display, Window window) {
     return next(display, window);
 }
 
+// The toolkit reads events while this says that some are queued; the rest wait for its next pass.
 extern "C" int XPending(Display* display) {
     static const auto next = xlib<int (*)(Display*)>("XPending");
     if (!passEnds) return next(display);

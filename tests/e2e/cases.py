@@ -233,7 +233,7 @@ def window_close():
     expect_status(program, "WM_DELETE_WINDOW", 0)
 
 
-# 6b: the menu and the window's close button on a desktop: under a reparenting window manager
+# 6, on a desktop: the menu and the close button: under a reparenting window manager
 # (twm) or none, with the window away from the screen's corner, at the default size and another.
 
 TWM_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc")
