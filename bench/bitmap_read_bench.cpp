@@ -3,7 +3,6 @@
 // Prints MB/s of file, the medians of interleaved rounds, and each reader's ratio to the limit.
 #include "bench/stats.h"
 #include "textures/bitmap_file.h"
-#include "textures/red_blue.h"
 #include "testing/bitmap_writer.h"
 
 #include <SDL.h>
@@ -123,48 +122,6 @@ void checkAgreement(const std::string& path) {
     }
 }
 
-// The exchange alone, in place, on rows already in memory: one image that stays in a core's
-// cache and one that does not.
-void benchExchange() {
-    std::printf("\nThe red/blue exchange alone, in place (GB/s, median of %d interleaved rounds; (x) = to portable)\n",
-                ROUNDS);
-    std::printf("%-11s", "size");
-    for (RedBlueKernel kernel : RED_BLUE_KERNELS) std::printf("%22s", redBlueKernelName(kernel));
-    std::printf("\n");
-    for (uint32_t side : {256u, 4096u}) {
-        std::vector<uint8_t> rows(size_t(side) * side * 3, 0x5A);
-        const uint64_t repeats = std::max<uint64_t>(3, (BYTES_PER_MEASUREMENT * 4) / rows.size());
-        std::vector<double> rates[std::size(RED_BLUE_KERNELS)], ratios[std::size(RED_BLUE_KERNELS)];
-        for (int round = 0; round < ROUNDS; ++round) {
-            double rate[std::size(RED_BLUE_KERNELS)] = {};
-            for (size_t p = 0; p < std::size(RED_BLUE_KERNELS); ++p) {
-                if (!redBlueKernelAvailable(RED_BLUE_KERNELS[p])) continue;
-                auto start = std::chrono::steady_clock::now();
-                for (uint64_t i = 0; i < repeats; ++i) {
-                    swapRedBlueWith(RED_BLUE_KERNELS[p], rows.data(), side, side, uint64_t(side) * 3);
-                }
-                rate[p] = double(rows.size()) * repeats / bench::secondsSince(start) / 1e9;
-            }
-            for (size_t p = 0; p < std::size(RED_BLUE_KERNELS); ++p) {
-                rates[p].push_back(rate[p]);
-                ratios[p].push_back(rate[p] / rate[0]);
-            }
-        }
-        sink = rows[rows.size() / 2];
-        std::printf("%-11s", (std::to_string(side) + "x" + std::to_string(side)).c_str());
-        for (size_t p = 0; p < std::size(RED_BLUE_KERNELS); ++p) {
-            char cell[32];
-            if (redBlueKernelAvailable(RED_BLUE_KERNELS[p])) {
-                std::snprintf(cell, sizeof cell, "%.1f (%.1fx)", bench::median(rates[p]), bench::median(ratios[p]));
-            } else {
-                std::snprintf(cell, sizeof cell, "not here");
-            }
-            std::printf("%22s", cell);
-        }
-        std::printf("\n");
-    }
-}
-
 }  // namespace
 
 int main() {
@@ -209,6 +166,5 @@ int main() {
         std::filesystem::remove(path);
     }
     std::filesystem::remove(dir);
-    benchExchange();
     return 0;
 }

@@ -1,12 +1,15 @@
 // Start-up: the time from exec to the first frame presented, for the program against two others:
 // minimal_cube, the least GLUT program that makes the same texture objects and draws the same lit
-// cube, and empty_window, the least GLUT program that presents a frame. Each has a private Mesa
-// shader cache that is emptied before a cold run and kept for a warm one. Runs alternate, and
-// each round starts with a different one. The frame_probe library takes the time at the first swap,
-// and the times spent inside glTexImage2D and glutCreateMenu before it, and ends the process there.
+// cube, and empty_window, the least GLUT program that presents a frame; with a 4096 x 4096
+// "zeus.bmp" and with a 256 x 256 one. Every program is copied into a directory of its own for each
+// size, beside a picture of that size, and has a private Mesa shader cache that is emptied before a
+// cold run and kept for a warm one. Runs alternate, in a new order each round, so that none always
+// follows the same one. The frame_probe library takes the time at the first swap, and the times
+// spent inside glTexImage2D and glutCreateMenu before it, and ends the process there.
 //
-//   startup_bench ROUNDS PROGRAM MINIMAL_CUBE EMPTY_WINDOW PROBE_LIBRARY
+//   startup_bench ROUNDS PROBE_LIBRARY PROGRAM...      (ratios are to the first PROGRAM)
 #include "bench/stats.h"
+#include "testing/bitmap_writer.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +17,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
+#include <random>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,9 +26,11 @@
 namespace {
 
 const int TIMEOUT_MS = 30000;
+const uint32_t SIDES[] = {4096, 256};
+const bool CACHES[] = {true, false};  // cold, warm
 
 struct Run {
-    const char* program;
+    std::string program;
     std::string cacheDir;
     bool cold;
 };
@@ -53,7 +60,7 @@ Times timeRun(const Run& run, const std::string& probe, const std::string& answe
         setenv("MESA_SHADER_CACHE_DIR", run.cacheDir.c_str(), 1);
         setenv("CORVALUNE_PROBE_OUT", answerFile.c_str(), 1);
         setenv("CORVALUNE_PROBE_START_NS", std::to_string(nowNs()).c_str(), 1);
-        execl(run.program, run.program, static_cast<char*>(nullptr));
+        execl(run.program.c_str(), run.program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -61,7 +68,7 @@ Times timeRun(const Run& run, const std::string& probe, const std::string& answe
         if (waited == TIMEOUT_MS) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            std::fprintf(stderr, "%s showed no frame in %d ms\n", run.program, TIMEOUT_MS);
+            std::fprintf(stderr, "%s showed no frame in %d ms\n", run.program.c_str(), TIMEOUT_MS);
             std::exit(1);
         }
         usleep(1000);
@@ -69,16 +76,16 @@ Times timeRun(const Run& run, const std::string& probe, const std::string& answe
     Times times;
     std::ifstream answer(answerFile);
     if (!(answer >> times.ms >> times.uploadMs >> times.menuMs) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s ended without a frame (status %d)\n", run.program, status);
+        std::fprintf(stderr, "%s ended without a frame (status %d)\n", run.program.c_str(), status);
         std::exit(1);
     }
     return times;
 }
 
-double medianOf(const std::vector<Times>& times, double Times::*field) {
+std::vector<double> field(const std::vector<Times>& times, double Times::*member) {
     std::vector<double> values;
-    for (const Times& t : times) values.push_back(t.*field);
-    return bench::median(values);
+    for (const Times& t : times) values.push_back(t.*member);
+    return values;
 }
 
 // The median of the per-round ratios of two programs' times.
@@ -88,50 +95,80 @@ double medianRatio(const std::vector<Times>& a, const std::vector<Times>& b) {
     return bench::median(ratios);
 }
 
+uint32_t colourOf(uint32_t x, uint32_t y) { return (x * 0x10101u) ^ (y * 0x30507u); }
+
+// A directory for each program and size: a copy of the program (which looks for "zeus.bmp" beside
+// the file it runs from, links resolved) and the picture.
+std::string placeProgram(const std::string& dir, const std::string& program, const std::vector<uint8_t>& picture) {
+    std::filesystem::create_directories(dir);
+    const std::string copy = dir + "/" + std::filesystem::path(program).filename().string();
+    std::filesystem::copy_file(program, copy);
+    if (!writeFile(dir + "/zeus.bmp", picture)) {
+        std::fprintf(stderr, "cannot write %s/zeus.bmp\n", dir.c_str());
+        std::exit(1);
+    }
+    return copy;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: startup_bench ROUNDS PROGRAM MINIMAL_CUBE EMPTY_WINDOW PROBE_LIBRARY\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: startup_bench ROUNDS PROBE_LIBRARY PROGRAM...\n");
         return 2;
     }
     const int rounds = std::atoi(argv[1]);
-    const std::string probe = std::filesystem::absolute(argv[5]).string();
+    const std::string probe = std::filesystem::absolute(argv[2]).string();
+    const std::vector<std::string> programs(argv + 3, argv + argc);
     std::string scratch = (std::filesystem::temp_directory_path() / "corvalune-startup-XXXXXX").string();
     if (!mkdtemp(scratch.data())) return 1;
     const std::string answerFile = scratch + "/answer";
 
-    // Program, minimal cube, empty window: cold, then warm.
-    const int PROGRAMS = 3, RUNS = 2 * PROGRAMS;
-    const char* const names[PROGRAMS] = {"program", "minimal", "empty"};
+    // For each size, each program, cold then warm.
     std::vector<Run> runs;
-    for (bool cold : {true, false}) {
-        for (int p = 0; p < PROGRAMS; ++p) {
-            runs.push_back({argv[2 + p], scratch + "/" + names[p] + (cold ? "-cold" : "-warm"), cold});
+    for (uint32_t side : SIDES) {
+        const std::vector<uint8_t> picture =
+            writeBitmap(pictureFromBottom(side, side, colourOf), variantNamed("24-bit"));
+        for (size_t p = 0; p < programs.size(); ++p) {
+            const std::string dir = scratch + "/" + std::to_string(side) + "-" + std::to_string(p);
+            const std::string copy = placeProgram(dir, programs[p], picture);
+            for (bool cold : CACHES) runs.push_back({copy, dir + (cold ? "/cache-cold" : "/cache-warm"), cold});
         }
     }
-    // Fills the warm caches, and the page cache with the programs and their libraries.
+    // Fills the warm caches, and the page cache with the programs, their libraries and the pictures.
     for (const Run& run : runs) timeRun(run, probe, answerFile);
 
-    std::vector<Times> times[RUNS];
+    std::vector<std::vector<Times>> times(runs.size());
+    std::vector<size_t> order(runs.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 shuffler(1);
     for (int round = 0; round < rounds; ++round) {
-        for (int k = 0; k < RUNS; ++k) {
-            const int r = (k + round) % RUNS;
-            times[r].push_back(timeRun(runs[r], probe, answerFile));
-        }
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (size_t r : order) times[r].push_back(timeRun(runs[r], probe, answerFile));
     }
     std::filesystem::remove_all(scratch);
 
-    // A line for each cache, the programs' times and their ratios, and under it the parts of the
-    // times spent inside glTexImage2D and glutCreateMenu.
-    for (int cache = 0; cache < 2; ++cache) {
-        const std::vector<Times>* t = times + cache * PROGRAMS;
-        std::printf("%-12s %9.1f %13.1f %11.1f %12.2fx %10.2fx %15.2fx\n", cache == 0 ? "cold cache" : "warm cache",
-                    medianOf(t[0], &Times::ms), medianOf(t[1], &Times::ms), medianOf(t[2], &Times::ms),
-                    medianRatio(t[0], t[1]), medianRatio(t[0], t[2]), medianRatio(t[1], t[2]));
-        std::printf("%-12s %9.1f %13.1f\n", "  in uploads", medianOf(t[0], &Times::uploadMs),
-                    medianOf(t[1], &Times::uploadMs));
-        std::printf("%-12s %9.1f\n", "  in the menu", medianOf(t[0], &Times::menuMs));
+    // A table for each size: a line for each program and cache, with its ratio to the first program
+    // with the same cache, and the parts of its time spent inside glTexImage2D and glutCreateMenu.
+    const std::string first = std::filesystem::path(programs[0]).filename().string();
+    const size_t perSide = programs.size() * std::size(CACHES);
+    for (size_t s = 0; s < std::size(SIDES); ++s) {
+        std::printf("\n%u x %u picture\n", SIDES[s], SIDES[s]);
+        std::printf("%-34s %-5s %8s %17s %12s %11s %11s\n", "", "cache", "median", "range", ("to " + first).c_str(),
+                    "in uploads", "in menu");
+        for (size_t p = 0; p < programs.size(); ++p) {
+            for (size_t c = 0; c < std::size(CACHES); ++c) {
+                const std::vector<Times>& t = times[s * perSide + p * std::size(CACHES) + c];
+                const std::vector<double> ms = field(t, &Times::ms);
+                char range[32];
+                std::snprintf(range, sizeof range, "%.1f-%.1f", *std::min_element(ms.begin(), ms.end()),
+                              *std::max_element(ms.begin(), ms.end()));
+                std::printf("%-34s %-5s %8.1f %17s %11.3fx %11.1f %11.1f\n",
+                            std::filesystem::path(programs[p]).filename().c_str(), CACHES[c] ? "cold" : "warm",
+                            bench::median(ms), range, medianRatio(t, times[s * perSide + c]),
+                            bench::median(field(t, &Times::uploadMs)), bench::median(field(t, &Times::menuMs)));
+            }
+        }
     }
     return 0;
 }

@@ -1,4 +1,4 @@
-// Files on Linux: descriptors, *at calls relative to an open directory, pread and madvise.
+// Files on Linux: descriptors, *at calls relative to an open directory, and pread.
 #include "platform/files.h"
 
 #include <algorithm>
@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,15 +56,4 @@ bool readFileAt(const OpenFile& file, uint64_t offset, uint8_t* out, uint64_t co
         count -= static_cast<uint64_t>(got);
     }
     return true;
-}
-
-void adviseHugePages(uint8_t* buffer, uint64_t size) {
-#ifdef MADV_HUGEPAGE
-    const uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(buffer) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + size) & ~(HUGE_PAGE - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-    (void)buffer, (void)size;
-#endif
 }

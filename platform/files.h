@@ -45,8 +45,3 @@ OpenFile openRegularFile(const OpenFile* directory, const std::string& name, std
 
 // Reads exactly `count` bytes at `offset` into `out`; false on an error or at the end of the file.
 bool readFileAt(const OpenFile& file, uint64_t offset, uint8_t* out, uint64_t count);
-
-// A buffer of many megabytes comes fresh from the system, and faulting it in page by page costs
-// more than reading a file into it: asks for the whole huge pages inside `buffer` before anything is
-// written to it. A hint; where it is refused nothing changes.
-void adviseHugePages(uint8_t* buffer, uint64_t size);

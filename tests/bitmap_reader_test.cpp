@@ -132,7 +132,7 @@ bool readLongFile(const void* file, uint64_t offset, uint8_t* out, uint64_t coun
 }
 
 BitmapResult readLong(LongFile& file, RgbImage& image, std::string& why) {
-    return readBitmap(BitmapSource{file.size, readLongFile, &file, nullptr}, BITMAP_ANY_SIDE, image, why);
+    return readBitmap(BitmapSource{file.size, readLongFile, &file}, BITMAP_ANY_SIDE, image, why);
 }
 
 }  // namespace
@@ -150,8 +150,8 @@ TEST(BitmapReader, EveryLayoutGivesThePicturesRows) {
         {nullptr, 1, 1, samplePicture},
         {nullptr, 5, 3, samplePicture},
         {nullptr, 9, 4, samplePicture},
-        // Rows read in place and exchanged a slice at a time. Padded rows: an exchange across the
-        // padding would mix up the colours.
+        // Rows read in place and exchanged there. Padded rows: an exchange across the padding would
+        // mix up the colours.
         {"24-bit", 1, 3, patternPicture},
         {"24-bit", 2, 3, patternPicture},
         {"24-bit", 3, 3, patternPicture},
@@ -161,9 +161,8 @@ TEST(BitmapReader, EveryLayoutGivesThePicturesRows) {
         {"24-bit", 8, 5, patternPicture},
         {"24-bit", 12, 5, patternPicture},
         {"24-bit", 64, 5, patternPicture},
-        // Every pixel of a square; then over a megabyte of padded rows, more than is read at a time.
+        // Every pixel of a square.
         {"24-bit", 256, 256, patternPicture},
-        {"24-bit", 501, 800, patternPicture},
         // RLE data of more than one slice, with literals across the slices' ends.
         {"RLE8", 600, 500, samplePicture},
         {"RLE4", 600, 500, samplePicture},

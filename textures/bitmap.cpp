@@ -1,5 +1,6 @@
 // Reading a bitmap from its source: the headers, one allocation for the image, and its pixels,
-// read in place where they need only their red and blue exchanged, and converted otherwise.
+// read in place where they need only their red and blue exchanged, and converted otherwise; and
+// the red/blue exchange.
 #include "textures/bitmap_layout.h"
 
 #include "textures/numbers.h"
@@ -7,12 +8,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
-
-// Small enough that a slice just read is still in a core's cache (L2 holds 512 KB or more on
-// current processors) when it is exchanged, large enough that the reads cost few system calls.
-const uint64_t IN_PLACE_SLICE_BYTES = 512 * 1024;
 
 BitmapResult failed(BitmapResult result, std::string& why, const std::string& reason) {
     why = reason;
@@ -25,20 +23,13 @@ std::unique_ptr<uint8_t[]> allocate(size_t size, std::string& why) {
     return buffer;
 }
 
-// Rows that already have the converted layout go straight into `rows`, a slice at a time, and each
-// slice has its red and blue exchanged while it is still in the cache: a second pass over a whole
-// image larger than the cache would fetch it all from memory again.
+// Rows that already have the converted layout go straight into `rows`, where their red and blue are
+// exchanged.
 BitmapResult readInPlace(const BitmapSource& source, const BitmapLayout& layout, uint8_t* rows, std::string& why) {
-    const uint64_t sliceRows = std::max<uint64_t>(1, IN_PLACE_SLICE_BYTES / layout.rowStride);
-    for (uint32_t y = 0; y < layout.height;) {
-        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(sliceRows, layout.height - y));
-        uint8_t* slice = rows + y * layout.rowStride;
-        if (!source.read(source.file, layout.dataOffset + y * layout.rowStride, slice, count * layout.rowStride)) {
-            return failed(BitmapResult::Malformed, why, CANNOT_READ_PIXELS);
-        }
-        swapRedBlue(slice, layout.width, count, layout.rowStride);
-        y += count;
+    if (!source.read(source.file, layout.dataOffset, rows, layout.imageSize)) {
+        return failed(BitmapResult::Malformed, why, CANNOT_READ_PIXELS);
     }
+    swapRedBlue(rows, layout.width, layout.height, layout.rowStride);
     return BitmapResult::Ok;
 }
 
@@ -81,7 +72,6 @@ BitmapResult readBitmap(const BitmapSource& source, uint32_t largestSide, RgbIma
 
     std::unique_ptr<uint8_t[]> pixels = allocate(static_cast<size_t>(layout.imageSize), why);
     if (!pixels) return BitmapResult::OutOfMemory;
-    if (source.freshBuffer) source.freshBuffer(pixels.get(), layout.imageSize);
     const BitmapResult result = layout.inPlace ? readInPlace(source, layout, pixels.get(), why)
                                                : readAndConvert(source, layout, pixels.get(), why);
     if (result != BitmapResult::Ok) return result;
@@ -94,5 +84,12 @@ BitmapResult readBitmap(const BitmapSource& source, uint32_t largestSide, RgbIma
 
 BitmapResult decodeBitmap(const uint8_t* bytes, size_t size, RgbImage& image, std::string& why, uint32_t largestSide) {
     const Memory memory = {bytes, size};
-    return readBitmap(BitmapSource{size, readMemory, &memory, nullptr}, largestSide, image, why);
+    return readBitmap(BitmapSource{size, readMemory, &memory}, largestSide, image, why);
+}
+
+void swapRedBlue(uint8_t* rows, uint32_t width, uint32_t height, uint64_t rowStride) {
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* p = rows + y * rowStride;
+        for (uint32_t x = 0; x < width; ++x, p += 3) std::swap(p[0], p[2]);
+    }
 }

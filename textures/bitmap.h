@@ -33,18 +33,15 @@ struct BitmapSource {
     // Copies `count` bytes from `offset` in the file to `out`; false when they cannot be read.
     bool (*read)(const void* file, uint64_t offset, uint8_t* out, uint64_t count);
     const void* file;
-    // Told of each new buffer before any pixel is written to it (the file reader asks for huge
-    // pages there), or null.
-    void (*freshBuffer)(uint8_t* buffer, uint64_t size);
 };
 
 // The one way from a file's bytes to converted pixels, for files and memory alike: reads the
 // leading bytes, parses them (refusing a side above `largestSide` before any pixel is read),
 // allocates the image and reads the pixel data. Rows that need only their red and blue exchanged
-// are read straight into the image a slice at a time, each slice exchanged while it is still in
-// the cache; RLE data is read a slice at a time, and other layouts whole, and converted. Says why in `why` when it
-// fails: Malformed for a file it cannot read or that contradicts itself, OutOfMemory when the image or its data cannot
-// be allocated.
+// are read straight into the image and exchanged there; RLE data is read a slice at a time, and
+// other layouts whole, and converted. Says why in `why` when it fails: Malformed for a file it
+// cannot read or that contradicts itself, OutOfMemory when the image or its data cannot be
+// allocated.
 BitmapResult readBitmap(const BitmapSource& source, uint32_t largestSide, RgbImage& image, std::string& why);
 
 // readBitmap on a whole file already in memory, for tests and the fuzzer.

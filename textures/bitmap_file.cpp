@@ -27,7 +27,7 @@ RgbImage readBitmapFile(const OpenFile* directory, const std::string& name, cons
     const OpenFile file = openRegularFile(directory, name, why);
     if (!file) return fail(MESSAGE_NOT_FOUND, path + ": " + why);
     RgbImage image;
-    switch (readBitmap(BitmapSource{file.size, readFromFile, &file, adviseHugePages}, largestSide, image, why)) {
+    switch (readBitmap(BitmapSource{file.size, readFromFile, &file}, largestSide, image, why)) {
     case BitmapResult::Ok:
         return image;
     case BitmapResult::OutOfMemory:

@@ -47,11 +47,11 @@ CENTRE_TOLERANCE = 0.06
 _args = None
 
 
-def start_and_wait_for_drawing(env=None, path=None, preexec_fn=None):
-    """Starts the program (at `path`, by default the one under test), waits for its window and for
-    the cube in it; returns both."""
-    program = desktop.start_program(path or _args.program, env=env, preexec_fn=preexec_fn)
-    window = desktop.wait_for_window(TITLE, program)
+def start_and_wait_for_drawing(env=None, path=None, preexec_fn=None, args=(), framed=False):
+    """Starts the program (at `path`, by default the one under test, with `args`), waits for its
+    window (with `framed`, in a window manager's frame) and for the cube in it; returns both."""
+    program = desktop.start_program(path or _args.program, env=env, preexec_fn=preexec_fn, args=args)
+    window = desktop.wait_for_window(TITLE, program, framed=framed)
     desktop.wait_for("the cube to be drawn", lambda: cube_share(desktop.screenshot(window, "start")) >= MIN_CUBE_SHARE)
     return program, window
 
@@ -169,10 +169,13 @@ def tint_faults(image):
     return faults
 
 
-def grey_share(image):
-    """The share of cube pixels that are grey or white; None where there is too little of them."""
+def grey_share(image, covered=None):
+    """The share of cube pixels that are grey or white; None where there is too little of them.
+    Pixels within `covered` (x, y, width, height in the window) are left out."""
     count = grey = 0
-    for _, _, r, g, b in desktop.pixels(image):
+    for x, y, r, g, b in desktop.pixels(image):
+        if covered and inside((x, y), covered):
+            continue
         count += 1
         low, _, high = sorted((r, g, b))
         grey += high >= 64 and 2 * low >= high
@@ -228,6 +231,164 @@ def window_close():
     program, window = start_and_wait_for_drawing()
     desktop.run(_args.close_window, str(window))
     expect_status(program, "WM_DELETE_WINDOW", 0)
+
+
+# 6, on a desktop: the menu and the close button: under a reparenting window manager
+# (twm) or none, with the window away from the screen's corner, at the default size and another.
+
+TWM_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc")
+
+# Name: whether twm runs, and the program's -geometry.
+MENU_DESKTOPS = {
+    "twm": (True, "300x300+200+150"),
+    "twm_640x480": (True, "640x480+40+30"),
+    "no_window_manager": (False, "300x300+100+80"),
+}
+
+# Where the menu is opened, in the window.
+MENU_OPENED_AT = (20, 20)
+
+
+def start_on_desktop(window_manager, geometry, env=None):
+    if window_manager:
+        desktop.start_window_manager(TWM_CONFIG)
+    return start_and_wait_for_drawing(env, args=("-geometry", geometry), framed=window_manager)
+
+
+def menu_on_desktop(window_manager, geometry):
+    """Each entry chosen by pressing, dragging onto it and releasing, and by clicking to open the
+    menu and then clicking the entry. Releasing beside the menu chooses nothing and leaves it open;
+    a press beside it in the window, or outside the window, chooses nothing and closes it, whether
+    the menu was opened by a press or by a click. A toolkit that took a button's position in the
+    window for one on the screen would choose, beside the menu, the entry as far from the menu's
+    corner as the pointer is from the window's: the case releases and presses just there."""
+    record = os.path.join(_args.out, "texture-binds.txt")
+    preload = " ".join(filter(None, (_args.record_texture_binds, os.environ.get("LD_PRELOAD"))))
+    env = dict(os.environ, LD_PRELOAD=preload, RECORD_TEXTURE_BINDS=record)
+    program, window = start_on_desktop(window_manager, geometry, env)
+    binds = len(texture_binds(record))
+    expect_lit(window, "at start")
+
+    def expect_filter_changed(how):
+        nonlocal binds
+        desktop.wait_for(f'a bind after choosing "Change Filter" {how}', lambda: texture_binds(record, binds + 1))
+        binds += 1
+
+    def press_to_close(menu, point, where):
+        desktop.step(f"pressing {where} at {point}")
+        desktop.move_pointer(*point)
+        desktop.press_button()
+        desktop.wait_for(f"the menu to close after a press {where}", lambda: not menu_shown(menu))
+        desktop.release_button()
+        expect_nothing_chosen(f"a press {where}", menu)
+
+    def expect_nothing_chosen(how, menu):
+        expect_drawing(program, window, how)
+        if len(texture_binds(record)) != binds:
+            fail(f'{how} chose "Change Filter"')
+        # The grey menu, where it is still shown, is no lit cube.
+        g, m = desktop.geometry(window), desktop.geometry(menu)
+        if grey_share(desktop.wait_for_new_frames(window, 1, how), (m.x - g.x, m.y - g.y, m.width, m.height)):
+            fail(f'{how} chose "Toggle Lighting"')
+
+    x, y = MENU_OPENED_AT
+    desktop.choose_entry(window, CHANGE_FILTER, x, y)
+    expect_filter_changed("by dragging onto it")
+    desktop.choose_entry(window, TOGGLE_LIGHTING, x, y)
+    desktop.wait_for("the lit look to go", lambda: not grey_share(desktop.screenshot(window, "toggled")))
+
+    menu, shown = click_menu_open(window, x, y)
+    desktop.point_at_entry(menu, shown, CHANGE_FILTER)
+    desktop.press_button()
+    desktop.release_button()
+    desktop.wait_for("the menu to close", lambda: not menu_shown(menu))
+    expect_filter_changed("by a click on it")
+
+    width, height = desktop.screen_size()
+    elsewhere = (width - 2, height - 2)
+    if inside(elsewhere, desktop.geometry(window)):
+        fail(f"test fault: the window covers {elsewhere}")
+
+    menu, shown = desktop.open_menu(window, x, y)
+    beside = ghost_of_quit(window, shown)
+    desktop.step(f"releasing beside the menu at {beside}")
+    desktop.move_pointer(*beside)
+    desktop.release_button()
+    expect_nothing_chosen("releasing beside the menu", menu)
+    if not menu_shown(menu):
+        fail("releasing beside the menu closed it")
+    press_to_close(menu, elsewhere, "outside the window")
+
+    for where, point in (("outside the window", elsewhere), ("beside the menu", beside)):
+        menu, _ = click_menu_open(window, x, y)
+        press_to_close(menu, point, where)
+
+    desktop.choose_entry(window, QUIT, x, y)
+    expect_status(program, 'choosing "Quit"', 0)
+
+
+def menu_quick_click_off_the_corner():
+    """A quick click opens the menu and leaves it open also with the window partly off the screen's
+    top left corner, where the release, read by the toolkit before it has shown the menu, would
+    otherwise be taken 40 pixels further right and down: on "Toggle Lighting". The entry is then
+    chosen with a click."""
+    program, window = start_on_desktop(False, "300x300+-40+-40")
+    g = desktop.geometry(window)
+    desktop.move_pointer(g.x + 60, g.y + 60)
+    menu = desktop.menu_window()
+    desktop.step("clicking quickly")
+    desktop.click_button()
+    desktop.wait_for("the menu to open", lambda: menu_shown(menu))
+    expect_lit(window, "after the quick click")
+    if not menu_shown(menu):
+        fail("the quick click closed the menu")
+    desktop.point_at_entry(menu, desktop.geometry(menu), QUIT)
+    desktop.click_button()
+    expect_status(program, 'clicking "Quit"', 0)
+
+
+def click_menu_open(window, x, y):
+    """Clicks at (x, y) in `window`: the menu opens there and stays open. Returns it and its geometry."""
+    g = desktop.geometry(window)
+    desktop.move_pointer(g.x + x, g.y + y)
+    menu = desktop.menu_window()
+    desktop.press_button()
+    desktop.release_button()
+    desktop.wait_for("the menu to open", lambda: menu_shown(menu))
+    desktop.wait_for_new_frames(window, 1, "menu open")
+    return menu, desktop.geometry(menu)
+
+
+def menu_shown(menu):
+    g = desktop.geometry(menu)
+    return g and g.viewable
+
+
+def ghost_of_quit(window, shown):
+    """The point on the screen beside the menu `shown` where a toolkit that took the pointer's
+    position in the window for one on the screen would find "Quit"."""
+    g = desktop.geometry(window)
+    point = (shown.x + g.x + shown.width // 2, shown.y + g.y + desktop.entry_row(shown, QUIT))
+    if not inside(point, g) or inside(point, shown):
+        fail(f"test fault: {point} does not lie in the window {g} beside the menu {shown}")
+    return point
+
+
+def inside(point, area):
+    x, y, width, height = area[:4]
+    return x <= point[0] < x + width and y <= point[1] < y + height
+
+
+def window_close_by_window_manager():
+    """The close button that twm puts in the window's title bar ends the program with status 0."""
+    program, window = start_on_desktop(True, "300x300+200+150")
+    title = next(child for child, _ in desktop.children(desktop.frame(window)) if child != window)
+    button = next(g for _, g in desktop.children(title) if g.width == g.height)
+    desktop.step("clicking the close button in the title bar")
+    desktop.move_pointer(button.x + button.width // 2, button.y + button.height // 2)
+    desktop.press_button()
+    desktop.release_button()
+    expect_status(program, "the window manager's close button", 0)
 
 
 # 7
@@ -697,6 +858,8 @@ CASES = {
     "lighting_toggles": lighting_toggles,
     "change_filter_four_times": change_filter_four_times,
     "window_close": window_close,
+    "window_close.by_window_manager": window_close_by_window_manager,
+    "menu_quick_click_off_the_corner": menu_quick_click_off_the_corner,
     "resize_keeps_cube_centred": resize_keeps_cube_centred,
     "no_display": no_display,
     "frame_pacing.hidden_window_rests": hidden_window_rests,
@@ -704,6 +867,8 @@ CASES = {
     "error_box.draws_utf8_as_characters": error_box_draws_utf8_as_characters,
     "long_path_through_a_link": long_path_through_a_link,
 }
+for _name, _desktop in MENU_DESKTOPS.items():
+    CASES["menu_on_desktop." + _name] = lambda d=_desktop: menu_on_desktop(*d)
 for _name, (_prepare, _message) in STARTUP_FAILURES.items():
     CASES["startup_failure." + _name] = lambda p=_prepare, m=_message: startup_failure(p, m)
 for _name, _pacing in FRAME_PACING.items():

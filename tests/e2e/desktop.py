@@ -11,6 +11,7 @@ left in the case's output directory.
 import collections
 import functools
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -80,11 +81,11 @@ def wait_for(what, condition, timeout=TIMEOUT):
 # The program.
 
 
-def start_program(path, name="program", env=None, closed=None, preexec_fn=None):
-    """Starts `path` with its standard error in `name`.stderr in the output directory; with
-    `closed` (0, 1 or 2), that descriptor is closed when the program starts, as some parents leave it.
-    `preexec_fn` runs in the new process before the program does."""
-    step(f"starting {path}" + (f" with descriptor {closed} closed" if closed is not None else ""))
+def start_program(path, name="program", env=None, closed=None, preexec_fn=None, args=()):
+    """Starts `path` with `args` and its standard error in `name`.stderr in the output directory;
+    with `closed` (0, 1 or 2), that descriptor is closed when the program starts, as some parents
+    leave it. `preexec_fn` runs in the new process before the program does."""
+    step(f"starting {' '.join([path, *args])}" + (f" with descriptor {closed} closed" if closed is not None else ""))
 
     def prepare():
         if preexec_fn:
@@ -92,10 +93,16 @@ def start_program(path, name="program", env=None, closed=None, preexec_fn=None):
         if closed is not None:
             os.close(closed)
     with open(os.path.join(_out_dir, name + ".stderr"), "wb") as stderr:
-        process = subprocess.Popen([path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        process = subprocess.Popen([path, *args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=stderr, env=env, preexec_fn=prepare)
     _programs.append((name, process))
     return process
+
+
+def start_window_manager(config):
+    """Starts twm with the configuration file `config`; the cases wait for it through the windows it frames."""
+    # In the C locale twm's fonts need no more than the X server's built-in one.
+    return start_program("twm", name="twm", env=dict(os.environ, LC_ALL="C"), args=("-f", config))
 
 
 def program_stderr(name="program", raw=False):
@@ -172,18 +179,44 @@ def geometry(window):
                     int(fields["Width"]), int(fields["Height"]), fields["Map State"] == "IsViewable", border)
 
 
-def wait_for_window(title, process, unlike=None):
+def wait_for_window(title, process, unlike=None, framed=False):
     """Waits until a window titled `title` is shown, and returns its id; with `unlike`, a geometry,
-    only a window of another size counts. Fails early if the program ends."""
+    only a window of another size counts; with `framed`, only once a window manager has put it in
+    a frame of its own. Fails early if the program ends."""
     def shown():
         if process.poll() is not None:
             fail(f"ended with status {process.returncode} before a window titled {title!r} was shown")
         for window in find_windows(title):
             g = geometry(window)
-            if g and g.viewable and not (unlike and g[2:4] == unlike[2:4]):
+            if g and g.viewable and not (unlike and g[2:4] == unlike[2:4]) and not (framed and not frame(window)):
                 return window
         return None
     return wait_for(f"a window titled {title!r}", shown)
+
+
+def frame(window):
+    """The window that a window manager has put `window` in, or None while it is a child of the root."""
+    fields = {}
+    for line in run("xwininfo", "-tree", "-id", str(window)).splitlines():
+        key, _, value = line.strip().partition(":")
+        fields[key] = value.split()[0] if value.strip() else ""
+    parent = fields.get("Parent window id")
+    return int(parent, 16) if parent and parent != fields.get("Root window id") else None
+
+
+_CHILD = re.compile(r"^\s*(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]+\d+[+-]+\d+\s+\+(-?\d+)\+(-?\d+)$")
+
+
+def children(window):
+    """The window's children: (id, Geometry) each, on the screen, corner and size of the border's
+    outside (the inside of windows without a border)."""
+    found = []
+    for line in run("xwininfo", "-children", "-id", str(window)).splitlines():
+        match = _CHILD.match(line)
+        if match:
+            child, width, height, x, y = match.groups()
+            found.append((int(child, 16), Geometry(int(x), int(y), int(width), int(height), None, None)))
+    return found
 
 
 @functools.lru_cache(maxsize=None)
@@ -226,6 +259,11 @@ def press_button():
 
 def release_button():
     run("xdotool", "mouseup", "1")
+
+
+def click_button():
+    """Presses and releases at once, as a quick click or a tap on a touchpad does."""
+    run("xdotool", "click", "1")
 
 
 def press_key(name):
