@@ -354,11 +354,17 @@ STDIN, STDOUT, STDERR = range(3)
 CLOSED_STREAMS = {"stdin": STDIN, "stdout": STDOUT, "stderr": STDERR}
 
 
+def error_box():
+    """The error box's program, which the program starts from beside it."""
+    return os.path.join(os.path.dirname(_args.program), "corvalune-error-box")
+
+
 def start_copy_in(directory, closed=None, name="program", env=None, preexec_fn=None):
     """Starts a copy of the program in `directory`, with descriptor `closed` closed if given; the
     rest as desktop.start_program."""
     program_copy = os.path.join(directory, "corvalune")
     shutil.copy2(_args.program, program_copy)
+    shutil.copy2(error_box(), directory)
     return desktop.start_program(program_copy, name=name, env=env, closed=closed, preexec_fn=preexec_fn)
 
 
