@@ -80,9 +80,10 @@ def wait_for(what, condition, timeout=TIMEOUT):
 # The program.
 
 
-def start_program(path, name="program", env=None, closed=None, preexec_fn=None):
-    """Starts `path` with its standard error in `name`.stderr in the output directory; with
-    `closed` (0, 1 or 2), that descriptor is closed when the program starts, as some parents leave it.
+def start_program(path, name="program", env=None, closed=None, preexec_fn=None, arguments=()):
+    """Starts `path` with `arguments` and its standard error in `name`.stderr in the output
+    directory; with `closed` (0, 1 or 2), that descriptor is closed when the program starts, as some
+    parents leave it.
     `preexec_fn` runs in the new process before the program does."""
     step(f"starting {path}" + (f" with descriptor {closed} closed" if closed is not None else ""))
 
@@ -92,10 +93,27 @@ def start_program(path, name="program", env=None, closed=None, preexec_fn=None):
         if closed is not None:
             os.close(closed)
     with open(os.path.join(_out_dir, name + ".stderr"), "wb") as stderr:
-        process = subprocess.Popen([path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        process = subprocess.Popen([path, *arguments], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=stderr, env=env, preexec_fn=prepare)
     _programs.append((name, process))
     return process
+
+
+def start_x_server():
+    """Starts a second Xvfb for the rest of the case, on a display number that it picks itself, and
+    returns its display's name once it accepts connections."""
+    step("starting a second X server")
+    read, write = os.pipe()
+    with open(os.path.join(_out_dir, "xvfb.stderr"), "wb") as stderr:
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-noreset"],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr, pass_fds=(write,))
+    os.close(write)
+    _programs.append(("xvfb", server))
+    with os.fdopen(read) as written:
+        number = written.readline().strip()  # the server writes it once ready, or ends
+    if not number:
+        fail("the second Xvfb did not start")
+    return f":{number}"
 
 
 def program_stderr(name="program", raw=False):
