@@ -1,4 +1,5 @@
-// Start-up: the time from exec to the first frame presented, for the program against two others:
+// Start-up: the time from exec to the first frame presented, the peak of the memory resident by
+// then (RSS) and the shared objects loaded, for the program against two others:
 // minimal_cube, the least GLUT program that makes the same texture objects and draws the same lit
 // cube, and empty_window, the least GLUT program that presents a frame. Each has a private Mesa
 // shader cache that is emptied before a cold run and kept for a warm one. Runs alternate, and
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +34,8 @@ struct Times {
     double ms = 0;        // exec to the first frame
     double uploadMs = 0;  // of which inside glTexImage2D
     double menuMs = 0;    // and inside glutCreateMenu
+    double peakMb = 0;    // resident at most, in MB of 2^20 bytes
+    double objects = 0;   // shared objects loaded
 };
 
 uint64_t nowNs() {
@@ -57,7 +61,8 @@ Times timeRun(const Run& run, const std::string& probe, const std::string& answe
         _exit(127);
     }
     int status = 0;
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+    rusage usage{};
+    for (int waited = 0; wait4(child, &status, WNOHANG, &usage) == 0; ++waited) {
         if (waited == TIMEOUT_MS) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
@@ -68,7 +73,9 @@ Times timeRun(const Run& run, const std::string& probe, const std::string& answe
     }
     Times times;
     std::ifstream answer(answerFile);
-    if (!(answer >> times.ms >> times.uploadMs >> times.menuMs) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    times.peakMb = double(usage.ru_maxrss) / 1024;
+    if (!(answer >> times.ms >> times.uploadMs >> times.menuMs >> times.objects) || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s ended without a frame (status %d)\n", run.program, status);
         std::exit(1);
     }
@@ -81,10 +88,10 @@ double medianOf(const std::vector<Times>& times, double Times::*field) {
     return bench::median(values);
 }
 
-// The median of the per-round ratios of two programs' times.
-double medianRatio(const std::vector<Times>& a, const std::vector<Times>& b) {
+// The median of the per-round ratios of two programs' times, or of another measure.
+double medianRatio(const std::vector<Times>& a, const std::vector<Times>& b, double Times::*field = &Times::ms) {
     std::vector<double> ratios;
-    for (size_t round = 0; round < a.size(); ++round) ratios.push_back(a[round].ms / b[round].ms);
+    for (size_t round = 0; round < a.size(); ++round) ratios.push_back(a[round].*field / b[round].*field);
     return bench::median(ratios);
 }
 
@@ -133,5 +140,14 @@ int main(int argc, char** argv) {
                     medianOf(t[1], &Times::uploadMs));
         std::printf("%-12s %9.1f\n", "  in the menu", medianOf(t[0], &Times::menuMs));
     }
+    // Peak RSS and the objects loaded, over the cold and warm runs alike.
+    std::vector<Times> all[PROGRAMS];
+    for (int r = 0; r < RUNS; ++r) all[r % PROGRAMS].insert(all[r % PROGRAMS].end(), times[r].begin(), times[r].end());
+    std::printf("%-12s %9.1f %13.1f %11.1f %12.2fx %10.2fx %15.2fx\n", "peak RSS, MB", medianOf(all[0], &Times::peakMb),
+                medianOf(all[1], &Times::peakMb), medianOf(all[2], &Times::peakMb),
+                medianRatio(all[0], all[1], &Times::peakMb), medianRatio(all[0], all[2], &Times::peakMb),
+                medianRatio(all[1], all[2], &Times::peakMb));
+    std::printf("%-12s %9.0f %13.0f %11.0f\n", "objects", medianOf(all[0], &Times::objects),
+                medianOf(all[1], &Times::objects), medianOf(all[2], &Times::objects));
     return 0;
 }
