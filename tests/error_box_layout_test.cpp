@@ -166,6 +166,24 @@ TEST(ErrorBoxLayout, PangoWrapsAtSlashesAndShortensInTheMiddle) {
     EXPECT_EQ(layOutBox(MESSAGE, LONG_PATH, font.wrap(), 300, 100).detail, "");
 }
 
+TEST(ErrorBoxLayout, PangoStartsEveryLineAtTheLeftMarginWhateverTheScript) {
+    // A detail that begins in Hebrew is still the program's English sentence: drawn from the box's
+    // left margin, not set against the far end of the width it wraps at, past the box's right edge.
+    BoxFont font;
+    for (const std::string& detail : {"/home/user" + NOT_FOUND, "שלום" + NOT_FOUND, "שלום/" + repeated("שלום ", 40)}) {
+        SCOPED_TRACE(detail);
+        const BoxLayout box = layOutBox(MESSAGE, detail, font.wrap(), 1024, 768);
+        wrapWithPango(font.layout, box.detail, box.wrapWidth);
+        PangoLayoutIter* line = pango_layout_get_iter(font.layout);
+        do {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(line, nullptr, &logical);
+            EXPECT_EQ(logical.x, 0) << "line " << pango_layout_iter_get_index(line);
+        } while (pango_layout_iter_next_line(line));
+        pango_layout_iter_free(line);
+    }
+}
+
 TEST(ErrorBoxLayout, ShowsBytesThatAreNotUtf8AsReplacementCharacters) {
     struct Case {
         const char* bytes;
