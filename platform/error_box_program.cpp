@@ -11,7 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -32,13 +32,16 @@ const char* const CORE_FONTS[] = {"-misc-fixed-medium-r-semicondensed--13-*-*-*-
 // Draws `text` wrapped at `width` with its top left corner at (x, y).
 using TextDraw = std::function<void(const std::string& text, int width, int x, int y)>;
 
-// How the box's text is wrapped and drawn: with Pango, or in a core font.
+// How the box's text is wrapped and drawn: with Pango, or in a core font. `show` puts what was
+// drawn on the window.
 struct Text {
     WrapText wrap;
     TextDraw draw;
+    std::function<void()> show;
 };
 
-// The text in Pango's fonts, drawn with Cairo on `surface`.
+// The text in Pango's fonts, drawn with Cairo into a picture of the box that is then put on the
+// window: cairo's own X drawing would keep a record of the display, which outlives the box.
 struct PangoText {
     PangoFontMap* fonts = nullptr;
     PangoContext* context = nullptr;
@@ -77,7 +80,43 @@ TextDraw pangoDraw(PangoText& pango) {
         wrapWithPango(pango.layout, text, width);
         cairo_move_to(pango.cairo, x, y);
         pango_cairo_show_layout(pango.cairo, pango.layout);
+    };
+}
+
+// Whether the window's pixels are cairo's RGB24 ones: 32 bits, red, green and blue in its bytes.
+bool takesRgb24(Display* display, const Visual* visual) {
+    int formats = 0;
+    XPixmapFormatValues* format = XListPixmapFormats(display, &formats);
+    bool bits32 = false;
+    for (int i = 0; i < formats; ++i) {
+        bits32 = bits32 ||
+                 (format[i].depth == DefaultDepth(display, DefaultScreen(display)) && format[i].bits_per_pixel == 32);
+    }
+    if (format) XFree(format);
+    return bits32 && visual->c_class == TrueColor && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+           visual->blue_mask == 0xFF;
+}
+
+std::function<void()> pangoShow(PangoText& pango, Display* display, Window window, GC gc) {
+    return [&pango, display, window, gc] {
         cairo_surface_flush(pango.surface);
+        const int width = cairo_image_surface_get_width(pango.surface);
+        const int height = cairo_image_surface_get_height(pango.surface);
+        XImage* image = XCreateImage(display, DefaultVisual(display, DefaultScreen(display)),
+                                     static_cast<unsigned>(DefaultDepth(display, DefaultScreen(display))), ZPixmap, 0,
+                                     reinterpret_cast<char*>(cairo_image_surface_get_data(pango.surface)),
+                                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
+                                     cairo_image_surface_get_stride(pango.surface));
+        if (!image) return;
+        const uint32_t one = 1;
+        image->byte_order = *reinterpret_cast<const unsigned char*>(&one) ? LSBFirst : MSBFirst;  // cairo's
+        XPutImage(display, window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        image->data = nullptr;  // cairo's
+        XDestroyImage(image);
+        // White again for the next time the box is drawn.
+        cairo_set_source_rgb(pango.cairo, 1, 1, 1);
+        cairo_paint(pango.cairo);
+        cairo_set_source_rgb(pango.cairo, 0, 0, 0);
     };
 }
 
@@ -128,12 +167,13 @@ TextDraw coreDraw(Display* display, Window window, GC gc, const XFontStruct* fon
 
 void drawBox(Display* display, Window window, GC gc, const Text& text, const BoxLayout& box) {
     XClearWindow(display, window);
-    XDrawRectangle(display, window, gc, box.buttonX, box.buttonY, OK_BUTTON_WIDTH, OK_BUTTON_HEIGHT);
     text.draw(box.text, box.wrapWidth, BOX_MARGIN, BOX_MARGIN);
     if (!box.detail.empty()) text.draw(box.detail, box.wrapWidth, BOX_MARGIN, box.detailY);
     const WrappedText label = text.wrap(BUTTON_LABEL, OK_BUTTON_WIDTH);
     text.draw(BUTTON_LABEL, OK_BUTTON_WIDTH, box.buttonX + (OK_BUTTON_WIDTH - label.width) / 2,
               box.buttonY + (OK_BUTTON_HEIGHT - label.height) / 2);
+    text.show();
+    XDrawRectangle(display, window, gc, box.buttonX, box.buttonY, OK_BUTTON_WIDTH, OK_BUTTON_HEIGHT);
     XFlush(display);
 }
 
@@ -210,7 +250,7 @@ bool waitForDismissal(Display* display, Window window, GC gc, const Text& text, 
 int showBox(Display* display, const std::string& message, const std::string& detail) {
     const int screen = DefaultScreen(display);
     PangoText pango;
-    const bool pangoFonts = openPango(pango);
+    const bool pangoFonts = openPango(pango) && takesRgb24(display, DefaultVisual(display, screen));
     XFontStruct* coreFont = pangoFonts ? nullptr : openCoreFont(display);
     if (!pangoFonts && !coreFont) {
         closePango(pango);
@@ -230,16 +270,18 @@ int showBox(Display* display, const std::string& message, const std::string& det
     GC gc = XCreateGC(display, window, 0, nullptr);
     XSetForeground(display, gc, BlackPixel(display, screen));
     if (pangoFonts) {
-        pango.surface =
-            cairo_xlib_surface_create(display, window, DefaultVisual(display, screen), box.width, box.height);
+        pango.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, box.width, box.height);
         pango.cairo = cairo_create(pango.surface);
+        cairo_set_source_rgb(pango.cairo, 1, 1, 1);
+        cairo_paint(pango.cairo);
         cairo_set_source_rgb(pango.cairo, 0, 0, 0);
     }
-    const Text text = {wrap, pangoFonts ? pangoDraw(pango) : coreDraw(display, window, gc, coreFont)};
+    const Text text = pangoFonts ? Text{wrap, pangoDraw(pango), pangoShow(pango, display, window, gc)}
+                                 : Text{wrap, coreDraw(display, window, gc, coreFont), [] {}};
     XMapRaised(display, window);
 
     const bool dismissed = waitForDismissal(display, window, gc, text, box);
-    closePango(pango);  // its drawing on the window first
+    closePango(pango);
     if (dismissed) XDestroyWindow(display, window);
     if (coreFont) XFreeFont(display, coreFont);
     XFreeGC(display, gc);
@@ -265,5 +307,6 @@ int main(int argc, char** argv) {
     }
     const int status = showBox(display, argv[2], argc == 4 ? argv[3] : "");
     XCloseDisplay(display);
+    FcFini();  // its caches, which it holds by offsets that a leak check cannot follow
     return status;
 }

@@ -704,11 +704,13 @@ def long_path_through_a_link():
         program, window = start_and_wait_for_drawing(path="bin/corvalune", preexec_fn=lambda: os.fchdir(here))
         pointer_into(window)
         press_up(program)
-        # Without the bitmap, the boxes, whose program is found beside the executable as the bitmap is.
+        # Without the bitmap, the boxes, whose program is found beside the executable as the bitmap
+        # is. Told apart by their sizes: under AddressSanitizer, standard error also says that the
+        # path is too long for it.
         os.unlink("lib/zeus.bmp", dir_fd=here)
         program = desktop.start_program("bin/corvalune", preexec_fn=lambda: os.fchdir(here))
-        dismiss_error_box(program, "Can't Find Bitmap", 0)
-        dismiss_error_box(program, "Error loading textures", 1)
+        first = dismiss_error_box(program, None, 0)
+        dismiss_error_box(program, None, 1, previous=first)
         expect_status(program, "both error boxes", 1)
     finally:
         os.close(here)
