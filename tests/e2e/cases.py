@@ -386,8 +386,10 @@ def start_copy_in(directory, closed=None, name="program", env=None, preexec_fn=N
     """Starts a copy of the program in `directory`, with descriptor `closed` closed if given; the
     rest as desktop.start_program."""
     program_copy = os.path.join(directory, "corvalune")
-    shutil.copy2(_args.program, program_copy)
-    shutil.copy2(error_box(), directory)
+    # Each put in place by a rename: a copy killed just before may still hold its file busy.
+    for source, copy in ((_args.program, program_copy), (error_box(), os.path.join(directory, "corvalune-error-box"))):
+        shutil.copy2(source, copy + ".new")
+        os.replace(copy + ".new", copy)
     return desktop.start_program(program_copy, name=name, env=env, closed=closed, preexec_fn=preexec_fn,
                                  arguments=arguments)
 
