@@ -71,6 +71,13 @@ void closePango(PangoText& pango) {
     g_object_unref(pango.fonts);
 }
 
+// A blank picture: white, with black to draw in.
+void clearPicture(cairo_t* cairo) {
+    cairo_set_source_rgb(cairo, 1, 1, 1);
+    cairo_paint(cairo);
+    cairo_set_source_rgb(cairo, 0, 0, 0);
+}
+
 WrapText pangoWrap(PangoText& pango) {
     return [&pango](const std::string& text, int width) { return wrapWithPango(pango.layout, text, width); };
 }
@@ -113,10 +120,7 @@ std::function<void()> pangoShow(PangoText& pango, Display* display, Window windo
         XPutImage(display, window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
         image->data = nullptr;  // cairo's
         XDestroyImage(image);
-        // White again for the next time the box is drawn.
-        cairo_set_source_rgb(pango.cairo, 1, 1, 1);
-        cairo_paint(pango.cairo);
-        cairo_set_source_rgb(pango.cairo, 0, 0, 0);
+        clearPicture(pango.cairo);  // for the next time the box is drawn
     };
 }
 
@@ -272,9 +276,7 @@ int showBox(Display* display, const std::string& message, const std::string& det
     if (pangoFonts) {
         pango.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, box.width, box.height);
         pango.cairo = cairo_create(pango.surface);
-        cairo_set_source_rgb(pango.cairo, 1, 1, 1);
-        cairo_paint(pango.cairo);
-        cairo_set_source_rgb(pango.cairo, 0, 0, 0);
+        clearPicture(pango.cairo);
     }
     const Text text = pangoFonts ? Text{wrap, pangoDraw(pango), pangoShow(pango, display, window, gc)}
                                  : Text{wrap, coreDraw(display, window, gc, coreFont), [] {}};

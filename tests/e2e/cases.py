@@ -620,6 +620,24 @@ def error_box_draws_utf8_as_characters():
         shutil.rmtree(directory)
 
 
+def error_box_missing():
+    """Without the error box's program beside it, the program still says each message on standard
+    error, each followed by a line that says why no box shows it, and ends with status 1."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        program_copy = os.path.join(directory, "corvalune")
+        shutil.copy2(_args.program, program_copy)
+        program = desktop.start_program(program_copy)
+        expect_status(program, "the messages without boxes", 1)
+        why = f"corvalune: no error box: {directory}/corvalune-error-box: No such file or directory"
+        lines = desktop.program_stderr().splitlines()
+        if (len(lines) != 4 or not lines[0].startswith("Error: Can't Find Bitmap")
+                or lines[2] != "Error: Error loading textures" or lines[1] != why or lines[3] != why):
+            fail(f"standard error holds {lines}, not each message followed by {why!r}")
+    finally:
+        shutil.rmtree(directory)
+
+
 def error_box_draws_right_to_left_names_as_read():
     """A directory named with two Hebrew letters, alef then bet, is drawn as Hebrew is read: the alef
     stands to the right of the bet. Beside the boxes for "alef alef" and for "bet bet", the box for
@@ -739,6 +757,7 @@ CASES = {
     "error_box.fits_a_small_screen": error_box_fits_a_small_screen,
     "error_box.draws_utf8_as_characters": error_box_draws_utf8_as_characters,
     "error_box.draws_right_to_left_names_as_read": error_box_draws_right_to_left_names_as_read,
+    "error_box.missing": error_box_missing,
     "long_path_through_a_link": long_path_through_a_link,
 }
 for _name, (_prepare, _message) in STARTUP_FAILURES.items():
