@@ -87,7 +87,7 @@ TEST(ErrorBoxLayout, FitsTheScreenAndKeepsTheFileName) {
     };
     // clang-format off
     const Case cases[] = {
-        // 31 lines of 100 characters would make a box 632 x 610; 23 fit on the screen.
+        // 31 lines of 100 characters would make a box 632 x 614; 23 fit on the screen.
         {"long path, small screen",  LONG_PATH,                         640, 480,   23, 632, 478, false, NOT_FOUND},
         {"long path, large screen",  LONG_PATH,                         1024, 768,  31, 632, 614, true,  NOT_FOUND},
         {"no detail",                "",                                1024, 768,  0,  260, 87,  true,  ""},
