@@ -3,9 +3,9 @@
 // and the heap's allocation functions, and answers one of two questions, chosen by the environment:
 //
 //   CORVALUNE_PROBE_START_NS=T   how long from T (CLOCK_MONOTONIC, taken just before exec) until
-//                                the first frame has reached the X server, and how much of that
-//                                was spent inside glTexImage2D and inside glutCreateMenu; the
-//                                process then ends.
+//                                the first frame has reached the X server, how much of that was
+//                                spent inside glTexImage2D and inside glutCreateMenu, and how many
+//                                shared objects are loaded by then; the process then ends.
 //   CORVALUNE_PROBE_FRAMES=N     how long N frames take after the first K (default 10), the
 //   CORVALUNE_PROBE_WARMUP=K     processor time that the process (all its threads) spends on
 //                                them, and how many allocations they make, by the object that
@@ -13,7 +13,7 @@
 //                                the process then ends.
 //
 // The answer goes to the file CORVALUNE_PROBE_OUT (standard error without it) as one line: the
-// three times in milliseconds; or the frames, the seconds, the processor seconds, the allocations from
+// three times in milliseconds and the objects; or the frames, the seconds, the processor seconds, the allocations from
 // the executable, those from libraries, and then each library that allocated with its count.
 #include <atomic>
 #include <cerrno>
@@ -154,10 +154,12 @@ extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
     if (startNs != 0) {
         // The frame counts as presented once the server has taken the image.
         if (sync) sync(display, 0);
-        char ms[96];
-        std::snprintf(ms, sizeof ms, "%.3f %.3f %.3f", double(nowNs() - startNs) / 1e6, double(uploadNs) / 1e6,
-                      double(menuNs) / 1e6);
-        answer(ms);
+        const double ms = double(nowNs() - startNs) / 1e6;
+        int loaded = 0;  // the executable, the libraries, the vDSO and the probe
+        dl_iterate_phdr([](dl_phdr_info*, size_t, void* n) { return ++*static_cast<int*>(n), 0; }, &loaded);
+        char line[128];
+        std::snprintf(line, sizeof line, "%.3f %.3f %.3f %d", ms, double(uploadNs) / 1e6, double(menuNs) / 1e6, loaded);
+        answer(line);
     }
     if (framesToCount == 0) return;
     if (swaps == warmupFrames) {

@@ -1,4 +1,5 @@
-// Start-up: the time from exec to the first frame presented, for the program against two others:
+// Start-up: the time from exec to the first frame presented, the peak of the memory resident by
+// then (RSS) and the shared objects loaded, for the program against two others:
 // minimal_cube, the least GLUT program that makes the same texture objects and draws the same lit
 // cube, and empty_window, the least GLUT program that presents a frame; with a 4096 x 4096
 // "zeus.bmp" and with a 256 x 256 one. Every program is copied into a directory of its own for each
@@ -20,6 +21,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +41,8 @@ struct Times {
     double ms = 0;        // exec to the first frame
     double uploadMs = 0;  // of which inside glTexImage2D
     double menuMs = 0;    // and inside glutCreateMenu
+    double peakMb = 0;    // resident at most, in MB of 2^20 bytes
+    double objects = 0;   // shared objects loaded
 };
 
 uint64_t nowNs() {
@@ -64,7 +68,8 @@ Times timeRun(const Run& run, const std::string& probe, const std::string& answe
         _exit(127);
     }
     int status = 0;
-    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+    rusage usage{};
+    for (int waited = 0; wait4(child, &status, WNOHANG, &usage) == 0; ++waited) {
         if (waited == TIMEOUT_MS) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
@@ -75,7 +80,9 @@ Times timeRun(const Run& run, const std::string& probe, const std::string& answe
     }
     Times times;
     std::ifstream answer(answerFile);
-    if (!(answer >> times.ms >> times.uploadMs >> times.menuMs) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    times.peakMb = double(usage.ru_maxrss) / 1024;
+    if (!(answer >> times.ms >> times.uploadMs >> times.menuMs >> times.objects) || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s ended without a frame (status %d)\n", run.program.c_str(), status);
         std::exit(1);
     }
@@ -149,13 +156,14 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(scratch);
 
     // A table for each size: a line for each program and cache, with its ratio to the first program
-    // with the same cache, and the parts of its time spent inside glTexImage2D and glutCreateMenu.
+    // with the same cache, the parts of its time spent inside glTexImage2D and glutCreateMenu, its
+    // peak RSS and the shared objects it had loaded by the first frame.
     const std::string first = std::filesystem::path(programs[0]).filename().string();
     const size_t perSide = programs.size() * std::size(CACHES);
     for (size_t s = 0; s < std::size(SIDES); ++s) {
         std::printf("\n%u x %u picture\n", SIDES[s], SIDES[s]);
-        std::printf("%-34s %-5s %8s %17s %12s %11s %11s\n", "", "cache", "median", "range", ("to " + first).c_str(),
-                    "in uploads", "in menu");
+        std::printf("%-34s %-5s %8s %17s %12s %11s %11s %8s %8s\n", "", "cache", "median", "range",
+                    ("to " + first).c_str(), "in uploads", "in menu", "RSS, MB", "objects");
         for (size_t p = 0; p < programs.size(); ++p) {
             for (size_t c = 0; c < std::size(CACHES); ++c) {
                 const std::vector<Times>& t = times[s * perSide + p * std::size(CACHES) + c];
@@ -163,10 +171,11 @@ int main(int argc, char** argv) {
                 char range[32];
                 std::snprintf(range, sizeof range, "%.1f-%.1f", *std::min_element(ms.begin(), ms.end()),
                               *std::max_element(ms.begin(), ms.end()));
-                std::printf("%-34s %-5s %8.1f %17s %11.3fx %11.1f %11.1f\n",
+                std::printf("%-34s %-5s %8.1f %17s %11.3fx %11.1f %11.1f %8.1f %8.0f\n",
                             std::filesystem::path(programs[p]).filename().c_str(), CACHES[c] ? "cold" : "warm",
                             bench::median(ms), range, medianRatio(t, times[s * perSide + c]),
-                            bench::median(field(t, &Times::uploadMs)), bench::median(field(t, &Times::menuMs)));
+                            bench::median(field(t, &Times::uploadMs)), bench::median(field(t, &Times::menuMs)),
+                            bench::median(field(t, &Times::peakMb)), bench::median(field(t, &Times::objects)));
             }
         }
     }

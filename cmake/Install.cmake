@@ -2,6 +2,7 @@
 #
 #   lib/corvalune/corvalune                       the program, and beside it
 #   lib/corvalune/corvalune-contact-sheet         the contact sheet command
+#   lib/corvalune/corvalune-error-box             the program's error box, which it starts
 #   lib/corvalune/zeus.bmp -> ../../share/corvalune/zeus.bmp   the bitmap they read by default
 #   bin/corvalune, bin/corvalune-contact-sheet    links to them, for the PATH and the desktop entry
 #   share/applications/org.corvalune.Corvalune.desktop
@@ -17,7 +18,7 @@ include(GNUInstallDirs)
 # lives in share/ and is linked in.
 set(CORVALUNE_PROGRAM_DIR lib/corvalune)
 set(CORVALUNE_DATA_DIR ${CMAKE_INSTALL_DATADIR}/corvalune)
-install(TARGETS corvalune corvalune-contact-sheet RUNTIME DESTINATION ${CORVALUNE_PROGRAM_DIR})
+install(TARGETS corvalune corvalune-contact-sheet corvalune-error-box RUNTIME DESTINATION ${CORVALUNE_PROGRAM_DIR})
 install(FILES ${CMAKE_BINARY_DIR}/zeus.bmp DESTINATION ${CORVALUNE_DATA_DIR})
 
 # Installs a relative link `directory`/`name` to `target` (both under the prefix), so that the

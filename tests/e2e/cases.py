@@ -516,9 +516,28 @@ def stderr_a_gone_pipe(directory):
     return {"preexec_fn": to_gone_pipe, "stderr": False}
 
 
+def display_option_without_display_variable(directory):
+    """-display names the server and DISPLAY is unset: the boxes open where the window does."""
+    return {"env": {k: v for k, v in os.environ.items() if k != "DISPLAY"},
+            "args": ["-display", os.environ["DISPLAY"]]}
+
+
+def display_option_with_display_variable_elsewhere(directory):
+    """-display names the server and DISPLAY another one: the boxes open where the window does."""
+    return {"env": dict(os.environ, DISPLAY=desktop.start_x_server()), "args": ["-display", os.environ["DISPLAY"]]}
+
+
+def no_fonts(directory):
+    """A fontconfig that finds no font at all: the boxes show in the X server's core font."""
+    config = os.path.join(directory, "fonts.conf")
+    with open(config, "w") as f:
+        f.write(f'<?xml version="1.0"?>\n<fontconfig><cachedir>{directory}/font-cache</cachedir></fontconfig>\n')
+    return {"env": dict(os.environ, FONTCONFIG_FILE=config)}
+
+
 # Name: what lies beside the program, and the first message. The preparation may return more to
 # expect of the first message ("detail": part of its line on standard error), how to start the
-# program ("env", "preexec_fn"), and "stderr": False where standard error cannot be read.
+# program ("env", "preexec_fn", "args"), and "stderr": False where standard error cannot be read.
 STARTUP_FAILURES = {
     "no_bitmap": (no_bitmap, "Can't Find Bitmap"),
     "png_named_bmp": (png_named_bmp, "Incorrect texture type"),
@@ -528,6 +547,10 @@ STARTUP_FAILURES = {
     "out_of_memory": (out_of_memory, "Out of Memory"),
     "gl_takes_no_texture": (gl_takes_no_texture, "Incorrect texture type"),
     "stderr_a_gone_pipe": (stderr_a_gone_pipe, "Can't Find Bitmap"),
+    "display_option_without_display_variable": (display_option_without_display_variable, "Can't Find Bitmap"),
+    "display_option_with_display_variable_elsewhere": (display_option_with_display_variable_elsewhere,
+                                                       "Can't Find Bitmap"),
+    "no_fonts": (no_fonts, "Can't Find Bitmap"),
 }
 
 
@@ -536,16 +559,21 @@ STDIN, STDOUT, STDERR = range(3)
 CLOSED_STREAMS = {"stdin": STDIN, "stdout": STDOUT, "stderr": STDERR}
 
 
-def start_copy_in(directory, closed=None, name="program", env=None, preexec_fn=None):
+def error_box():
+    """The error box's program, which the program starts from beside it."""
+    return os.path.join(os.path.dirname(_args.program), "corvalune-error-box")
+
+
+def start_copy_in(directory, closed=None, name="program", env=None, preexec_fn=None, args=()):
     """Starts a copy of the program in `directory`, with descriptor `closed` closed if given; the
     rest as desktop.start_program."""
     program_copy = os.path.join(directory, "corvalune")
-    # A new file rather than the one an earlier copy ran from, which the system may still hold as
-    # that program's text for a moment after it has been waited for (writing it: "Text file busy").
-    if os.path.exists(program_copy):
-        os.unlink(program_copy)
-    shutil.copy2(_args.program, program_copy)
-    return desktop.start_program(program_copy, name=name, env=env, closed=closed, preexec_fn=preexec_fn)
+    # Each put in place by a rename: a copy killed just before may still hold its file busy.
+    for source, copy in ((_args.program, program_copy), (error_box(), os.path.join(directory, "corvalune-error-box"))):
+        shutil.copy2(source, copy + ".new")
+        os.replace(copy + ".new", copy)
+    return desktop.start_program(program_copy, name=name, env=env, closed=closed, preexec_fn=preexec_fn,
+                                 args=args)
 
 
 def startup_failure(prepare, message, closed=None):
@@ -554,7 +582,8 @@ def startup_failure(prepare, message, closed=None):
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
         expected = prepare(directory) or {}
-        program = start_copy_in(directory, closed, env=expected.get("env"), preexec_fn=expected.get("preexec_fn"))
+        program = start_copy_in(directory, closed, env=expected.get("env"), preexec_fn=expected.get("preexec_fn"),
+                                args=expected.get("args", ()))
         # Without standard error, the boxes can be told apart only by how they look.
         readable = closed != STDERR and expected.get("stderr", True)
         first = dismiss_error_box(program, message if readable else None, 0, closed)
@@ -622,10 +651,13 @@ def same_box(box, shown):
 
 
 def text_shown(box, label):
-    """A screenshot of `box` once it shows black on white, as its text and button are drawn; None before."""
+    """A screenshot of `box` once it shows black on white, as its text (in its upper third) and
+    button are drawn; None before."""
     image = desktop.screenshot(box, label)
     colours = set(image.rgb[i:i + 3] for i in range(0, len(image.rgb), 3))
-    return image if b"\0\0\0" in colours and b"\xff\xff\xff" in colours else None
+    upper = image.rgb[:image.height // 3 * image.width * 3]
+    text = any(upper[i:i + 3] == b"\0\0\0" for i in range(0, len(upper), 3))
+    return image if text and b"\0\0\0" in colours and b"\xff\xff\xff" in colours else None
 
 
 # 9
@@ -795,6 +827,65 @@ def error_box_draws_utf8_as_characters():
         shutil.rmtree(directory)
 
 
+def error_box_missing():
+    """Without the error box's program beside it, the program still says each message on standard
+    error, each followed by a line that says why no box shows it, and ends with status 1."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        program_copy = os.path.join(directory, "corvalune")
+        shutil.copy2(_args.program, program_copy)
+        program = desktop.start_program(program_copy)
+        expect_status(program, "the messages without boxes", 1)
+        why = f"corvalune: no error box: {directory}/corvalune-error-box: No such file or directory"
+        lines = desktop.program_stderr().splitlines()
+        if (len(lines) != 4 or not lines[0].startswith("Error: Can't Find Bitmap")
+                or lines[2] != "Error: Error loading textures" or lines[1] != why or lines[3] != why):
+            fail(f"standard error holds {lines}, not each message followed by {why!r}")
+    finally:
+        shutil.rmtree(directory)
+
+
+def error_box_draws_right_to_left_names_as_read():
+    """A directory named with two Hebrew letters, alef then bet, is drawn as Hebrew is read: the alef
+    stands to the right of the bet. Beside the boxes for "alef alef" and for "bet bet", the box for
+    "alef bet" differs first from the former's where its bet stands, then from the latter's."""
+    alef, bet = "\u05d0", "\u05d1"
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        shots = {}
+        for name in (alef + bet, alef + alef, bet + bet):
+            os.mkdir(os.path.join(directory, name))
+            program = start_copy_in(os.path.join(directory, name))
+            box = desktop.wait_for_window("Error", program)
+            shots[name] = desktop.wait_for(f"the text in the box for {name!r}", lambda: text_shown(box, name))
+            dismiss_error_box(program, "Can't Find Bitmap", 0)
+            dismiss_error_box(program, "Error loading textures", 1)
+            expect_status(program, f"both error boxes for {name!r}", 1)
+        shown = shots[alef + bet]
+        first_unlike_alefs = first_column_unlike(shown, shots[alef + alef])
+        first_unlike_bets = first_column_unlike(shown, shots[bet + bet])
+        if first_unlike_alefs is None or first_unlike_bets is None or first_unlike_alefs >= first_unlike_bets:
+            fail(f"the box for {alef + bet!r} differs from the one for two alefs from column {first_unlike_alefs} on, "
+                 f"from the one for two bets from column {first_unlike_bets} on: the alef does not stand right of the bet")
+    finally:
+        shutil.rmtree(directory)
+
+
+def first_column_unlike(image, other):
+    """The leftmost column in which `image` differs from `other` above the OK button; None where
+    they do not."""
+    rows = min(image.height, other.height) - (BUTTON_AND_MARGIN + 1)
+    columns = min(image.width, other.width)
+    unlike = [x for y in range(rows) for x in range(columns)
+              if image.rgb[(y * image.width + x) * 3:(y * image.width + x) * 3 + 3]
+              != other.rgb[(y * other.width + x) * 3:(y * other.width + x) * 3 + 3]]
+    return min(unlike, default=None)
+
+
+# The OK button and the margin below it, at the bottom of every box.
+BUTTON_AND_MARGIN = 26 + 16
+
+
 # The OK button's lower edge is a black line at least this long, lower in the box than anything else.
 MIN_BUTTON_WIDTH = 40
 
@@ -818,9 +909,9 @@ def ok_button(box):
 
 
 def long_path_through_a_link():
-    """The program installed as a package lays it out (lib/corvalune beside its bitmap, and a link
-    in bin), in a directory whose path is longer than the system takes in one call (PATH_MAX), and
-    started through the link from there. The directories are made and removed a step at a time,
+    """The program installed as a package lays it out (lib/corvalune beside its bitmap and its error
+    box, and a link in bin), in a directory whose path is longer than the system takes in one call
+    (PATH_MAX), and started through the link from there, with its bitmap and without. The directories are made and removed a step at a time,
     each relative to the one before, so that no call sees the whole path."""
     top = tempfile.mkdtemp(prefix="corvalune-e2e-")
     here = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
@@ -834,11 +925,20 @@ def long_path_through_a_link():
         os.mkdir("bin", dir_fd=here)
         os.mkdir("lib", dir_fd=here)
         copy_into(_args.program, "lib/corvalune", here, 0o755)
+        copy_into(error_box(), "lib/corvalune-error-box", here, 0o755)
         copy_into(os.path.join(os.path.dirname(_args.program), "zeus.bmp"), "lib/zeus.bmp", here, 0o644)
         os.symlink("../lib/corvalune", "bin/corvalune", dir_fd=here)
         program, window = start_and_wait_for_drawing(path="bin/corvalune", preexec_fn=lambda: os.fchdir(here))
         pointer_into(window)
         press_up(program)
+        # Without the bitmap, the boxes, whose program is found beside the executable as the bitmap
+        # is. Told apart by their sizes: under AddressSanitizer, standard error also says that the
+        # path is too long for it.
+        os.unlink("lib/zeus.bmp", dir_fd=here)
+        program = desktop.start_program("bin/corvalune", preexec_fn=lambda: os.fchdir(here))
+        first = dismiss_error_box(program, None, 0)
+        dismiss_error_box(program, None, 1, previous=first)
+        expect_status(program, "both error boxes", 1)
     finally:
         os.close(here)
         shutil.rmtree(top)  # descends through directory descriptors too
@@ -865,6 +965,8 @@ CASES = {
     "frame_pacing.hidden_window_rests": hidden_window_rests,
     "error_box.fits_a_small_screen": error_box_fits_a_small_screen,
     "error_box.draws_utf8_as_characters": error_box_draws_utf8_as_characters,
+    "error_box.draws_right_to_left_names_as_read": error_box_draws_right_to_left_names_as_read,
+    "error_box.missing": error_box_missing,
     "long_path_through_a_link": long_path_through_a_link,
 }
 for _name, _desktop in MENU_DESKTOPS.items():

@@ -105,6 +105,23 @@ def start_window_manager(config):
     return start_program("twm", name="twm", env=dict(os.environ, LC_ALL="C"), args=("-f", config))
 
 
+def start_x_server():
+    """Starts a second Xvfb for the rest of the case, on a display number that it picks itself, and
+    returns its display's name once it accepts connections."""
+    step("starting a second X server")
+    read, write = os.pipe()
+    with open(os.path.join(_out_dir, "xvfb.stderr"), "wb") as stderr:
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-noreset"],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr, pass_fds=(write,))
+    os.close(write)
+    _programs.append(("xvfb", server))
+    with os.fdopen(read) as written:
+        number = written.readline().strip()  # the server writes it once ready, or ends
+    if not number:
+        fail("the second Xvfb did not start")
+    return f":{number}"
+
+
 def program_stderr(name="program", raw=False):
     """What the program has written to standard error: text, or with `raw` the bytes themselves."""
     with open(os.path.join(_out_dir, name + ".stderr"), "rb") as f:
