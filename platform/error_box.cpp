@@ -6,7 +6,6 @@
 #include "platform/platform.h"
 
 #include "platform/files.h"
-#include "platform/open_file.h"
 
 #include <GL/glx.h>
 
@@ -44,17 +43,17 @@ void showError(const char* text, const std::string& detail) {
 
     // Found as the bitmap is, whatever the length of the path: started in the directory itself.
     std::string directoryPath, why;
-    FileHandle directory = openExecutableDirectory(directoryPath, why);
+    OpenFile directory = openExecutableDirectory(directoryPath, why);
     if (!directory) return sayNoBox(why);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addfchdir_np(&actions, directory->descriptor);
+    posix_spawn_file_actions_addfchdir_np(&actions, directory.descriptor);
     const std::string path = std::string("./") + BOX_PROGRAM;
     const char* const arguments[] = {BOX_PROGRAM, displayName, text, detail.c_str(), nullptr};
     pid_t box = 0;
     const int failed = posix_spawn(&box, path.c_str(), &actions, nullptr, const_cast<char* const*>(arguments), environ);
     posix_spawn_file_actions_destroy(&actions);
-    directory.reset();
+    directory = OpenFile();  // closed before the wait
     if (failed != 0) return sayNoBox(directoryPath + BOX_PROGRAM + ": " + std::strerror(failed));
 
     int status = 0;
