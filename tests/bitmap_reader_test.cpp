@@ -592,28 +592,37 @@ TEST(BitmapReader, RleRowsMayRunIntoTheirPadding) {
 }
 
 TEST(BitmapReader, WhatImageToolsWriteReadsAsTheirUncompressedFiles) {
-    // Made by tests/bitmaps/make, which shows the command for each: RLE8 rows of odd widths that
-    // run into their padding, and what the same tool writes uncompressed.
-    const std::pair<const char*, const char*> files[] = {
-        {"imagemagick-37", "imagemagick-37-uncompressed"},
-        {"imagemagick-16-colours-38", "imagemagick-16-colours-38-uncompressed"},
-        {"graphicsmagick-39", "graphicsmagick-39-uncompressed"},
-        {"graphicsmagick-grey-37", "graphicsmagick-grey-37-uncompressed"},
-        {"vips-38", "vips-38-24-bit"},
+    // Made by tests/bitmaps/make, which shows the command for each: RLE8 and RLE4 rows of odd widths
+    // that run into their padding, and what the same tool writes uncompressed.
+    struct Pair {
+        const char* compressed;
+        const char* uncompressed;
+        uint32_t compression;
+    };
+    const Pair files[] = {
+        {"imagemagick-37", "imagemagick-37-uncompressed", BITMAP_RLE8},
+        {"imagemagick-16-colours-38", "imagemagick-16-colours-38-uncompressed", BITMAP_RLE8},
+        {"graphicsmagick-39", "graphicsmagick-39-uncompressed", BITMAP_RLE8},
+        {"graphicsmagick-grey-37", "graphicsmagick-grey-37-uncompressed", BITMAP_RLE8},
+        {"vips-38", "vips-38-24-bit", BITMAP_RLE8},
+        {"gimp-16-colours-3", "gimp-16-colours-3-uncompressed", BITMAP_RLE4},
+        {"gimp-16-colours-257", "gimp-16-colours-257-uncompressed", BITMAP_RLE4},
     };
     const auto bytesOf = [](const std::string& name) {
         std::ifstream in(std::string(CORVALUNE_SOURCE_DIR) + "/tests/bitmaps/" + name + ".bmp", std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     };
-    for (const auto& [compressed, uncompressed] : files) {
+    for (const auto& [compressed, uncompressed, compression] : files) {
         const std::vector<uint8_t> file = bytesOf(compressed);
         ASSERT_GT(file.size(), 54u) << compressed;
-        ASSERT_EQ(getU32(file, OFFSET_COMPRESSION), BITMAP_RLE8) << compressed;
+        ASSERT_EQ(getU32(file, OFFSET_COMPRESSION), compression) << compressed;
         const Outcome rle = readBothWays(file, compressed);
         const Outcome plain = readBothWays(bytesOf(uncompressed), uncompressed);
         ASSERT_TRUE(rle.read) << compressed << ": " << rle.why;
         ASSERT_TRUE(plain.read) << uncompressed << ": " << plain.why;
-        EXPECT_TRUE(rle.width % 4 != 0 && rle.width == plain.width && rle.height == plain.height) << compressed;
+        const uint32_t pixelsPerPaddedRow = compression == BITMAP_RLE4 ? 8 : 4;
+        EXPECT_TRUE(rle.width % pixelsPerPaddedRow != 0 && rle.width == plain.width && rle.height == plain.height)
+            << compressed;
         EXPECT_EQ(rle.rows, plain.rows) << compressed;
     }
     const Outcome rgb565 = readBothWays(bytesOf("imagemagick-rgb565-bmp3"), "ImageMagick's BMP3 5-6-5");
