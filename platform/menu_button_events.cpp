@@ -37,8 +37,8 @@
 
 namespace {
 
-Window menu = None;     // the toolkit's menu window, once it has been shown
-bool passEnds = false;  // a press was read: the toolkit's pass of its loop ends there
+Window menu = None;             // the toolkit's menu window, once it has been shown
+Display* passEndsOn = nullptr;  // a press was read there: the toolkit's pass of its loop ends
 
 const unsigned MENU_EVENTS =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
@@ -86,10 +86,11 @@ extern "C" int XMapWindow(Display* display, Window window) {
 }
 
 // The toolkit reads events while this says that some are queued; the rest wait for its next pass.
+// Only the toolkit's connection: frame pacing reads another one of its own.
 extern "C" int XPending(Display* display) {
     static const auto next = xlib<int (*)(Display*)>("XPending");
-    if (!passEnds) return next(display);
-    passEnds = false;
+    if (display != passEndsOn) return next(display);
+    passEndsOn = nullptr;
     return 0;
 }
 
@@ -98,7 +99,7 @@ extern "C" int XNextEvent(Display* display, XEvent* event) {
     const int result = next(display, event);
     if (event->type != ButtonPress && event->type != ButtonRelease) return result;
     if (menu != None && event->xbutton.window != menu) readdressToShownMenu(display, event->xbutton);
-    if (event->type == ButtonPress) passEnds = true;
+    if (event->type == ButtonPress) passEndsOn = display;
     if (event->type == ButtonRelease && menu != None) holdPointerForMenu(display);
     return result;
 }
