@@ -14,6 +14,7 @@
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -49,7 +50,8 @@ void showError(const char* text, const std::string& detail) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addfchdir_np(&actions, directory.descriptor);
     const std::string path = std::string("./") + BOX_PROGRAM;
-    const char* const arguments[] = {BOX_PROGRAM, displayName, text, detail.c_str(), nullptr};
+    const std::string parent = std::to_string(getpid());
+    const char* const arguments[] = {BOX_PROGRAM, parent.c_str(), displayName, text, detail.c_str(), nullptr};
     pid_t box = 0;
     const int failed = posix_spawn(&box, path.c_str(), &actions, nullptr, const_cast<char* const*>(arguments), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -1,6 +1,7 @@
-// corvalune-error-box DISPLAY TEXT [DETAIL]: the program's error box, a small modal window titled
-// "Error" on X display DISPLAY (empty: $DISPLAY) with TEXT, DETAIL beneath it and an OK button,
-// until the user presses OK, Return or Escape, or closes it. showError starts it from beside the
+// corvalune-error-box PARENT DISPLAY TEXT [DETAIL]: the program's error box, a small modal window
+// titled "Error" on X display DISPLAY (empty: $DISPLAY) with TEXT, DETAIL beneath it and an OK
+// button, until the user presses OK, Return or Escape, or closes it, or until the process PARENT,
+// which started it, ends. showError starts it from beside the
 // executable and waits for it, so that the libraries that lay out and draw text are loaded only by
 // a start that shows a box. The text is laid out and drawn by Pango with Cairo, in whichever fonts
 // have its characters; where fontconfig finds no font at all, in the X server's core font.
@@ -294,20 +295,22 @@ int showBox(Display* display, const std::string& message, const std::string& det
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: corvalune-error-box DISPLAY TEXT [DETAIL]\n");
+    if (argc < 4 || argc > 5) {
+        std::fprintf(stderr, "usage: corvalune-error-box PARENT DISPLAY TEXT [DETAIL]\n");
         return 2;
     }
-    // The box is the program's: it goes when the program does, killed or not.
+    // The box is the program's: it goes when the program does, killed or not. Should the program
+    // have gone before this asks for that, the box's parent is another process by now; which one
+    // is no sign (a program run as a container's first process is process 1 itself).
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() == 1) return 1;
+    if (std::to_string(getppid()) != argv[1]) return 1;
 
-    Display* display = XOpenDisplay(*argv[1] ? argv[1] : nullptr);
+    Display* display = XOpenDisplay(*argv[2] ? argv[2] : nullptr);
     if (!display) {
-        std::fprintf(stderr, "corvalune: no error box: cannot open display '%s'\n", XDisplayName(argv[1]));
+        std::fprintf(stderr, "corvalune: no error box: cannot open display '%s'\n", XDisplayName(argv[2]));
         return 1;
     }
-    const int status = showBox(display, argv[2], argc == 4 ? argv[3] : "");
+    const int status = showBox(display, argv[3], argc == 5 ? argv[4] : "");
     XCloseDisplay(display);
     FcFini();  // its caches, which it holds by offsets that a leak check cannot follow
     return status;

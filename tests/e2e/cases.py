@@ -564,16 +564,21 @@ def error_box():
     return os.path.join(os.path.dirname(_args.program), "corvalune-error-box")
 
 
-def start_copy_in(directory, closed=None, name="program", env=None, preexec_fn=None, args=()):
-    """Starts a copy of the program in `directory`, with descriptor `closed` closed if given; the
-    rest as desktop.start_program."""
+def copy_program_into(directory):
+    """Copies the program and its error box into `directory`; returns the program's path there."""
     program_copy = os.path.join(directory, "corvalune")
     # Each put in place by a rename: a copy killed just before may still hold its file busy.
     for source, copy in ((_args.program, program_copy), (error_box(), os.path.join(directory, "corvalune-error-box"))):
         shutil.copy2(source, copy + ".new")
         os.replace(copy + ".new", copy)
-    return desktop.start_program(program_copy, name=name, env=env, closed=closed, preexec_fn=preexec_fn,
-                                 args=args)
+    return program_copy
+
+
+def start_copy_in(directory, closed=None, name="program", env=None, preexec_fn=None, args=()):
+    """Starts a copy of the program in `directory`, with descriptor `closed` closed if given; the
+    rest as desktop.start_program."""
+    return desktop.start_program(copy_program_into(directory), name=name, env=env, closed=closed,
+                                 preexec_fn=preexec_fn, args=args)
 
 
 def startup_failure(prepare, message, closed=None):
@@ -845,6 +850,22 @@ def error_box_missing():
         shutil.rmtree(directory)
 
 
+def error_box_with_the_program_as_process_1():
+    """Started as the first process of a process namespace, as a container starts a program, with
+    no bitmap: both boxes show, although the boxes' parent is then process 1, and status 1."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        # As root, a namespace of processes alone; otherwise one of users too, in which the user is root.
+        as_user = () if os.geteuid() == 0 else ("--map-root-user",)
+        program = desktop.start_program("unshare", args=(*as_user, "--pid", "--fork", "--mount-proc", "--kill-child",
+                                                         copy_program_into(directory)))
+        dismiss_error_box(program, "Can't Find Bitmap", 0)
+        dismiss_error_box(program, "Error loading textures", 1)
+        expect_status(program, "both error boxes", 1)
+    finally:
+        shutil.rmtree(directory)
+
+
 def error_box_draws_right_to_left_names_as_read():
     """A directory named with two Hebrew letters, alef then bet, is drawn as Hebrew is read: the alef
     stands to the right of the bet. Beside the boxes for "alef alef" and for "bet bet", the box for
@@ -967,6 +988,7 @@ CASES = {
     "error_box.draws_utf8_as_characters": error_box_draws_utf8_as_characters,
     "error_box.draws_right_to_left_names_as_read": error_box_draws_right_to_left_names_as_read,
     "error_box.missing": error_box_missing,
+    "error_box.with_the_program_as_process_1": error_box_with_the_program_as_process_1,
     "long_path_through_a_link": long_path_through_a_link,
 }
 for _name, _desktop in MENU_DESKTOPS.items():
