@@ -43,5 +43,9 @@ OpenFile openExecutableDirectoryFrom(const char* link, const char* started, std:
 // refused without being opened, and one put under the name meanwhile is never waited on.
 OpenFile openRegularFile(const OpenFile* directory, const std::string& name, std::string& why);
 
+// Its second half, the open that follows the look at `name`: it never waits, and what it opened is
+// refused unless it is a regular file, should another kind of file have taken the name since.
+OpenFile openFileLookedAt(const OpenFile* directory, const std::string& name, std::string& why);
+
 // Reads exactly `count` bytes at `offset` into `out`; false on an error or at the end of the file.
 bool readFileAt(const OpenFile& file, uint64_t offset, uint8_t* out, uint64_t count);
