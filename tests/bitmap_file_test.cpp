@@ -104,20 +104,34 @@ TEST(BitmapFile, LooksBesideTheExecutable) {
 
 // Installed as a package lays it out: the program in lib beside its bitmap, a link to it in bin. The
 // link that names the executable (/proc/self/exe) is read where it can be; where it cannot (no
-// /proc, a path too long), the name the program was started by is followed through its links.
+// /proc, a path too long) or names something else (the dynamic loader), the name the program was
+// started by is followed through its links, as many as the system follows in one lookup.
 TEST(BitmapFile, FindsTheExecutablesDirectoryWithOrWithoutProc) {
     const std::string dir = scratchDirectory() + "/installed";
     std::filesystem::create_directories(dir + "/lib");
     std::filesystem::create_directories(dir + "/bin");
+    std::filesystem::create_directories(dir + "/alias");
     writeScratchFile("installed/lib/corvalune", {});
     writeScratchFile("installed/lib/zeus.bmp", {});
     std::filesystem::create_symlink("../lib/corvalune", dir + "/bin/corvalune");
     std::filesystem::create_symlink("looped", dir + "/bin/looped");
     std::filesystem::create_symlink(dir + "/lib/corvalune", dir + "/exe");
+    // An absolute target, then a relative one from where that leads.
+    std::filesystem::create_symlink(dir + "/bin/corvalune", dir + "/alias/corvalune");
+    // chain-N is N links from the program.
+    const int mostLinks = 40;
+    std::filesystem::create_symlink("../lib/corvalune", dir + "/bin/chain-1");
+    for (int n = 2; n <= mostLinks + 1; ++n) {
+        std::filesystem::create_symlink("chain-" + std::to_string(n - 1), dir + "/bin/chain-" + std::to_string(n));
+    }
+    const std::string here = std::filesystem::current_path().string() + "/";
+    const std::string relative = std::filesystem::relative(dir, here).string();
     const std::string noLink = dir + "/no-proc/self/exe";
-    const std::string noLinkWhy = noLink + ": No such file or directory";
+    const std::string noLinkWhy = noLink + ": No such file or directory; ";
+    const std::string chainEnd = dir + "/bin/chain-" + std::to_string(mostLinks);
+    const std::string chainPast = dir + "/bin/chain-" + std::to_string(mostLinks + 1);
     struct Case {
-        std::string link;
+        std::string link;     // empty: none to read
         std::string started;  // empty: the system does not tell
         std::string path;     // empty: none found
         std::string why;
@@ -125,15 +139,20 @@ TEST(BitmapFile, FindsTheExecutablesDirectoryWithOrWithoutProc) {
     const Case cases[] = {
         {dir + "/exe", "", dir + "/lib/", ""},
         {noLink, dir + "/bin/corvalune", dir + "/bin/../lib/", ""},
-        {noLink, "", "", noLinkWhy + ", and the system does not say how the program was started"},
-        {noLink, dir + "/bin/gone", "", noLinkWhy + "; " + dir + "/bin/gone: No such file or directory"},
-        {noLink, dir + "/bin/looped", "", noLinkWhy + "; " + dir + "/bin/looped: Too many levels of symbolic links"},
+        {"", dir + "/bin/corvalune", dir + "/bin/../lib/", ""},
+        {noLink, "./" + relative + "/bin/corvalune", here + relative + "/bin/../lib/", ""},
+        {noLink, dir + "/alias/corvalune", dir + "/bin/../lib/", ""},
+        {noLink, chainEnd, dir + "/bin/../lib/", ""},
+        {noLink, "", "", noLinkWhy + "the system does not say how the program was started"},
+        {noLink, dir + "/bin/gone", "", noLinkWhy + dir + "/bin/gone: No such file or directory"},
+        {noLink, dir + "/bin/looped", "", noLinkWhy + dir + "/bin/looped: Too many levels of symbolic links"},
+        {noLink, chainPast, "", noLinkWhy + chainPast + ": Too many levels of symbolic links"},
     };
     for (const Case& c : cases) {
         const int filesBefore = openFileCount();
         std::string path, why;
-        const OpenFile directory =
-            openExecutableDirectoryFrom(c.link.c_str(), c.started.empty() ? nullptr : c.started.c_str(), path, why);
+        const OpenFile directory = openExecutableDirectoryFrom(
+            c.link.empty() ? nullptr : c.link.c_str(), c.started.empty() ? nullptr : c.started.c_str(), path, why);
         const std::string what = c.link + " then " + c.started;
         if (c.path.empty()) {
             EXPECT_FALSE(directory) << what;

@@ -972,6 +972,54 @@ def copy_into(source, name, directory, mode):
         f.write(data)
 
 
+# 13
+
+
+def interpreter(path):
+    """The dynamic loader that the executable at `path` names."""
+    for line in desktop.run("readelf", "--program-headers", path).splitlines():
+        if "Requesting program interpreter:" in line:
+            return line.split(":", 1)[1].strip(" ]")
+    fail(f"{path} names no dynamic loader")
+
+
+def started_by_another_name():
+    """A copy of the program started through the dynamic loader (where /proc/self/exe names the
+    loader), by a relative and by an absolute name, and started without /proc (another file system
+    over it): it finds its bitmap and its boxes beside itself, and the message names the bitmap by
+    its absolute path."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        program_copy = copy_program_into(directory)
+        loader = interpreter(program_copy)
+        in_directory = functools.partial(os.chdir, directory)
+        # A file system of its own over /proc, in a mount namespace of its own (and, for a user
+        # other than root, a user namespace in which the user is root).
+        as_user = () if os.geteuid() == 0 else ("--map-root-user",)
+        without_proc = ("unshare", *as_user, "--mount", "sh", "-c", "mount -t tmpfs none /proc && exec ./corvalune")
+        starts = {
+            "through the loader by a relative name": (loader, "./corvalune"),
+            "through the loader by an absolute name": (loader, program_copy),
+            "without /proc": without_proc,
+        }
+        shutil.copy(os.path.join(os.path.dirname(_args.program), "zeus.bmp"), directory)
+        program, window = start_and_wait_for_drawing(path=loader, args=("./corvalune",), preexec_fn=in_directory)
+        pointer_into(window)
+        press_up(program)
+        os.unlink(os.path.join(directory, "zeus.bmp"))
+        expected = f"Error: Can't Find Bitmap ({os.path.realpath(directory)}/zeus.bmp: No such file or directory)"
+        for how, (path, *args) in starts.items():
+            program = desktop.start_program(path, args=args, preexec_fn=in_directory)
+            dismiss_error_box(program, "Can't Find Bitmap", 0)
+            dismiss_error_box(program, "Error loading textures", 1)
+            expect_status(program, f"both error boxes, started {how}", 1)
+            first = desktop.program_stderr().splitlines()[0]
+            if first != expected:
+                fail(f"started {how}, standard error's first line is {first!r}, not {expected!r}")
+    finally:
+        shutil.rmtree(directory)
+
+
 CASES = {
     "window_spins": window_spins,
     "menu_opens_at_pointer_and_quits": menu_opens_at_pointer_and_quits,
@@ -990,6 +1038,7 @@ CASES = {
     "error_box.missing": error_box_missing,
     "error_box.with_the_program_as_process_1": error_box_with_the_program_as_process_1,
     "long_path_through_a_link": long_path_through_a_link,
+    "started_by_another_name": started_by_another_name,
 }
 for _name, _desktop in MENU_DESKTOPS.items():
     CASES["menu_on_desktop." + _name] = lambda d=_desktop: menu_on_desktop(*d)
