@@ -1010,12 +1010,13 @@ def started_by_another_name():
         expected = f"Error: Can't Find Bitmap ({os.path.realpath(directory)}/zeus.bmp: No such file or directory)"
         for how, (path, *args) in starts.items():
             program = desktop.start_program(path, args=args, preexec_fn=in_directory)
-            dismiss_error_box(program, "Can't Find Bitmap", 0)
-            dismiss_error_box(program, "Error loading textures", 1)
+            # Told apart by their sizes: without /proc, AddressSanitizer writes to standard error first.
+            first = dismiss_error_box(program, None, 0)
+            dismiss_error_box(program, None, 1, previous=first)
             expect_status(program, f"both error boxes, started {how}", 1)
-            first = desktop.program_stderr().splitlines()[0]
-            if first != expected:
-                fail(f"started {how}, standard error's first line is {first!r}, not {expected!r}")
+            lines = desktop.program_stderr().splitlines()
+            if expected not in lines:
+                fail(f"started {how}, standard error holds {lines}, not {expected!r}")
     finally:
         shutil.rmtree(directory)
 
