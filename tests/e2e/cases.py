@@ -676,9 +676,10 @@ def no_display():
             env["DISPLAY"] = display
         program = desktop.start_program(_args.program, name=f"display-{name}", env=env)
         expect_status(program, f"starting with DISPLAY {name}", 1)
-        stderr = desktop.program_stderr(f"display-{name}")
-        if "failed to open display" not in stderr:
-            fail(f"with DISPLAY {name}, standard error holds {stderr!r}, not the toolkit's message")
+        lines = desktop.program_stderr(f"display-{name}").splitlines()
+        # No box can show, so none is tried.
+        if len(lines) != 1 or not lines[0].startswith("freeglut (") or "failed to open display" not in lines[0]:
+            fail(f"with DISPLAY {name}, standard error holds {lines}, not the toolkit's message alone")
 
 
 # 10
@@ -1021,6 +1022,31 @@ def started_by_another_name():
         shutil.rmtree(directory)
 
 
+# 14
+
+
+def toolkit_failure(server_options):
+    """Where the toolkit cannot make its window on a display that opens (no GLX), the box shows
+    its message there, standard error holds it, and the program ends with status 1. With
+    `server_options`, on a second Xvfb without GLX, named by DISPLAY and, while DISPLAY names the
+    case's own (with GLX), by -display; else on the case's own (an 8-bit screen, SCREENS)."""
+    if server_options:
+        without_glx = desktop.start_x_server(*server_options)
+        with_glx = os.environ["DISPLAY"]
+        os.environ["DISPLAY"] = without_glx  # where the helpers look for the box
+        starts = {"DISPLAY": (dict(os.environ), ()),
+                  "-display": (dict(os.environ, DISPLAY=with_glx), ("-display", without_glx))}
+    else:
+        starts = {"DISPLAY": (None, ())}
+    for how, (env, args) in starts.items():
+        program = desktop.start_program(_args.program, env=env, args=args)
+        dismiss_error_box(program, "Can't Open Window", 0)
+        expect_status(program, f"the box, the display named by {how}", 1)
+        lines = desktop.program_stderr().splitlines()
+        if len(lines) != 1 or "freeglut: OpenGL GLX extension not supported by display" not in lines[0]:
+            fail(f"the display named by {how}, standard error holds {lines}, not the toolkit's message alone")
+
+
 CASES = {
     "window_spins": window_spins,
     "menu_opens_at_pointer_and_quits": menu_opens_at_pointer_and_quits,
@@ -1040,6 +1066,8 @@ CASES = {
     "error_box.with_the_program_as_process_1": error_box_with_the_program_as_process_1,
     "long_path_through_a_link": long_path_through_a_link,
     "started_by_another_name": started_by_another_name,
+    "toolkit_failure.no_glx": lambda: toolkit_failure(("-extension", "GLX")),
+    "toolkit_failure.8_bit_screen": lambda: toolkit_failure(()),
 }
 for _name, _desktop in MENU_DESKTOPS.items():
     CASES["menu_on_desktop." + _name] = lambda d=_desktop: menu_on_desktop(*d)
@@ -1054,6 +1082,7 @@ for _name, _descriptor in CLOSED_STREAMS.items():
 # screen Xvfb gets (XVFB_SCREEN of testing/with_xvfb), or None for no server at all.
 SCREENS = {
     "error_box.fits_a_small_screen": "640x480x24",
+    "toolkit_failure.8_bit_screen": "640x480x8",
     "no_display": None,
 }
 
