@@ -27,6 +27,8 @@ const MenuEntry MENU_ENTRIES[] = {
 
 int main(int argc, char** argv) {
     if (!openStandardStreams()) return 1;
+    noteToolkitArguments(argc, argv);
+    glutInitErrorFunc(endOnToolkitError);
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Corvalune");

@@ -7,8 +7,6 @@
 
 #include "platform/files.h"
 
-#include <GL/glx.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,8 +37,7 @@ void showError(const char* text, const std::string& detail) {
     std::fflush(stderr);
 
     // The display of the toolkit's window: the one -display named, else $DISPLAY's (empty).
-    Display* display = glXGetCurrentDisplay();
-    const char* displayName = display ? DisplayString(display) : "";
+    const char* displayName = toolkitDisplayName();
 
     // Found as the bitmap is, whatever the length of the path: started in the directory itself.
     std::string directoryPath, why;

@@ -15,10 +15,12 @@ OpenFile::~OpenFile() {
 
 namespace {
 
-OpenFile refuse(std::string& why, const char* reason) {
+OpenFile noFileBecause(std::string& why, const char* reason) {
     why = reason;
     return OpenFile();
 }
+
+int descriptorOf(const OpenFile* directory) { return directory ? directory->descriptor : AT_FDCWD; }
 
 // Why a file of `mode` is not read, or null when it is a regular file.
 const char* notRegular(mode_t mode) {
@@ -29,16 +31,21 @@ const char* notRegular(mode_t mode) {
 }  // namespace
 
 OpenFile openRegularFile(const OpenFile* directory, const std::string& name, std::string& why) {
-    const int at = directory ? directory->descriptor : AT_FDCWD;
     // Looked at before it is opened: opening a FIFO waits for a writer, a socket cannot be opened,
     // and opening a device can set it going.
     struct stat status;
-    if (fstatat(at, name.c_str(), &status, 0) != 0) return refuse(why, std::strerror(errno));
-    if (const char* reason = notRegular(status.st_mode)) return refuse(why, reason);
+    if (fstatat(descriptorOf(directory), name.c_str(), &status, 0) != 0)
+        return noFileBecause(why, std::strerror(errno));
+    if (const char* reason = notRegular(status.st_mode)) return noFileBecause(why, reason);
+    return openFileLookedAt(directory, name, why);
+}
+
+OpenFile openFileLookedAt(const OpenFile* directory, const std::string& name, std::string& why) {
     // Without waiting, should something else have been put under the name meanwhile.
-    OpenFile file(openat(at, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), 0);
-    if (!file || fstat(file.descriptor, &status) != 0) return refuse(why, std::strerror(errno));
-    if (const char* reason = notRegular(status.st_mode)) return refuse(why, reason);
+    OpenFile file(openat(descriptorOf(directory), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC), 0);
+    struct stat status;
+    if (!file || fstat(file.descriptor, &status) != 0) return noFileBecause(why, std::strerror(errno));
+    if (const char* reason = notRegular(status.st_mode)) return noFileBecause(why, reason);
     file.size = static_cast<uint64_t>(status.st_size);
     return file;
 }

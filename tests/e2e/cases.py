@@ -676,9 +676,10 @@ def no_display():
             env["DISPLAY"] = display
         program = desktop.start_program(_args.program, name=f"display-{name}", env=env)
         expect_status(program, f"starting with DISPLAY {name}", 1)
-        stderr = desktop.program_stderr(f"display-{name}")
-        if "failed to open display" not in stderr:
-            fail(f"with DISPLAY {name}, standard error holds {stderr!r}, not the toolkit's message")
+        lines = desktop.program_stderr(f"display-{name}").splitlines()
+        # No box can show, so none is tried.
+        if len(lines) != 1 or not lines[0].startswith("freeglut (") or "failed to open display" not in lines[0]:
+            fail(f"with DISPLAY {name}, standard error holds {lines}, not the toolkit's message alone")
 
 
 # 10
@@ -972,6 +973,80 @@ def copy_into(source, name, directory, mode):
         f.write(data)
 
 
+# 13
+
+
+def interpreter(path):
+    """The dynamic loader that the executable at `path` names."""
+    for line in desktop.run("readelf", "--program-headers", path).splitlines():
+        if "Requesting program interpreter:" in line:
+            return line.split(":", 1)[1].strip(" ]")
+    fail(f"{path} names no dynamic loader")
+
+
+def started_by_another_name():
+    """A copy of the program started through the dynamic loader (where /proc/self/exe names the
+    loader), by a relative and by an absolute name, and started without /proc (another file system
+    over it): it finds its bitmap and its boxes beside itself, and the message names the bitmap by
+    its absolute path."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        program_copy = copy_program_into(directory)
+        loader = interpreter(program_copy)
+        in_directory = functools.partial(os.chdir, directory)
+        # A file system of its own over /proc, in a mount namespace of its own (and, for a user
+        # other than root, a user namespace in which the user is root).
+        as_user = () if os.geteuid() == 0 else ("--map-root-user",)
+        without_proc = ("unshare", *as_user, "--mount", "sh", "-c", "mount -t tmpfs none /proc && exec ./corvalune")
+        starts = {
+            "through the loader by a relative name": (loader, "./corvalune"),
+            "through the loader by an absolute name": (loader, program_copy),
+            "without /proc": without_proc,
+        }
+        shutil.copy(os.path.join(os.path.dirname(_args.program), "zeus.bmp"), directory)
+        program, window = start_and_wait_for_drawing(path=loader, args=("./corvalune",), preexec_fn=in_directory)
+        pointer_into(window)
+        press_up(program)
+        os.unlink(os.path.join(directory, "zeus.bmp"))
+        expected = f"Error: Can't Find Bitmap ({os.path.realpath(directory)}/zeus.bmp: No such file or directory)"
+        for how, (path, *args) in starts.items():
+            program = desktop.start_program(path, args=args, preexec_fn=in_directory)
+            # Told apart by their sizes: without /proc, AddressSanitizer writes to standard error first.
+            first = dismiss_error_box(program, None, 0)
+            dismiss_error_box(program, None, 1, previous=first)
+            expect_status(program, f"both error boxes, started {how}", 1)
+            lines = desktop.program_stderr().splitlines()
+            if expected not in lines:
+                fail(f"started {how}, standard error holds {lines}, not {expected!r}")
+    finally:
+        shutil.rmtree(directory)
+
+
+# 14
+
+
+def toolkit_failure(server_options):
+    """Where the toolkit cannot make its window on a display that opens (no GLX), the box shows
+    its message there, standard error holds it, and the program ends with status 1. With
+    `server_options`, on a second Xvfb without GLX, named by DISPLAY and, while DISPLAY names the
+    case's own (with GLX), by -display; else on the case's own (an 8-bit screen, SCREENS)."""
+    if server_options:
+        without_glx = desktop.start_x_server(*server_options)
+        with_glx = os.environ["DISPLAY"]
+        os.environ["DISPLAY"] = without_glx  # where the helpers look for the box
+        starts = {"DISPLAY": (dict(os.environ), ()),
+                  "-display": (dict(os.environ, DISPLAY=with_glx), ("-display", without_glx))}
+    else:
+        starts = {"DISPLAY": (None, ())}
+    for how, (env, args) in starts.items():
+        program = desktop.start_program(_args.program, env=env, args=args)
+        dismiss_error_box(program, "Can't Open Window", 0)
+        expect_status(program, f"the box, the display named by {how}", 1)
+        lines = desktop.program_stderr().splitlines()
+        if len(lines) != 1 or "freeglut: OpenGL GLX extension not supported by display" not in lines[0]:
+            fail(f"the display named by {how}, standard error holds {lines}, not the toolkit's message alone")
+
+
 CASES = {
     "window_spins": window_spins,
     "menu_opens_at_pointer_and_quits": menu_opens_at_pointer_and_quits,
@@ -990,6 +1065,9 @@ CASES = {
     "error_box.missing": error_box_missing,
     "error_box.with_the_program_as_process_1": error_box_with_the_program_as_process_1,
     "long_path_through_a_link": long_path_through_a_link,
+    "started_by_another_name": started_by_another_name,
+    "toolkit_failure.no_glx": lambda: toolkit_failure(("-extension", "GLX")),
+    "toolkit_failure.8_bit_screen": lambda: toolkit_failure(()),
 }
 for _name, _desktop in MENU_DESKTOPS.items():
     CASES["menu_on_desktop." + _name] = lambda d=_desktop: menu_on_desktop(*d)
@@ -1004,6 +1082,7 @@ for _name, _descriptor in CLOSED_STREAMS.items():
 # screen Xvfb gets (XVFB_SCREEN of testing/with_xvfb), or None for no server at all.
 SCREENS = {
     "error_box.fits_a_small_screen": "640x480x24",
+    "toolkit_failure.8_bit_screen": "640x480x8",
     "no_display": None,
 }
 

@@ -105,13 +105,13 @@ def start_window_manager(config):
     return start_program("twm", name="twm", env=dict(os.environ, LC_ALL="C"), args=("-f", config))
 
 
-def start_x_server():
-    """Starts a second Xvfb for the rest of the case, on a display number that it picks itself, and
-    returns its display's name once it accepts connections."""
+def start_x_server(*options):
+    """Starts a second Xvfb (with `options`) for the rest of the case, on a display number that it
+    picks itself, and returns its display's name once it accepts connections."""
     step("starting a second X server")
     read, write = os.pipe()
     with open(os.path.join(_out_dir, "xvfb.stderr"), "wb") as stderr:
-        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-noreset"],
+        server = subprocess.Popen(["Xvfb", *options, "-displayfd", str(write), "-nolisten", "tcp", "-noreset"],
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr, pass_fds=(write,))
     os.close(write)
     _programs.append(("xvfb", server))
