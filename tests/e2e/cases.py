@@ -278,8 +278,8 @@ def menu_on_desktop(window_manager, geometry):
         desktop.step(f"pressing {where} at {point}")
         desktop.move_pointer(*point)
         desktop.press_button()
-        desktop.wait_for(f"the menu to close after a press {where}", lambda: not menu_shown(menu))
         desktop.release_button()
+        desktop.wait_for(f"the menu to close after a click {where}", lambda: not menu_shown(menu))
         expect_nothing_chosen(f"a press {where}", menu)
 
     def expect_nothing_chosen(how, menu):
