@@ -1,10 +1,9 @@
-// While the toolkit's popup menu is shown, the button events on their way to the toolkit, on its
-// own connection only: an event in another of the program's windows goes to the toolkit as one in
-// the menu's window, the pointer is held for the menu once the button is up, and a left press
-// reaches the toolkit only when the button goes up, in place of that release, so that the press
-// that chooses or closes the menu leaves no release behind; other buttons and the wheel do not
-// reach it. DEVELOPERS.md tells what in the toolkit this mends. The toolkit's library calls the
-// program's XMapWindow, XDestroyWindow, XPending and XNextEvent (exported), which call Xlib's.
+// The toolkit's popup menu, mended on the way of its button events (DEVELOPERS.md tells why). On
+// the toolkit's connection alone, while the menu is shown: a button event elsewhere goes to the
+// toolkit as one in the menu's window, the pointer is held for the menu once the button is up, a
+// left press reaches the toolkit in place of its release, and other buttons do not reach it. The
+// toolkit's library calls the program's XMapWindow, XDestroyWindow, XPending and XNextEvent
+// (exported), which call Xlib's.
 #include "platform/menu_button_events.h"
 
 #include <GL/glx.h>
@@ -18,8 +17,8 @@ namespace {
 
 Display* toolkit = nullptr;  // the toolkit's connection: nothing else is touched
 Window menu = None;          // the toolkit's menu window, from when it is first shown until destroyed
-// The toolkit was handed a left press: its next XPending finds nothing queued, so that it ends the
-// pass of its loop and shows the menu that the press opened before it reads the release.
+// A left press with no menu shown, which opens it: the toolkit's next XPending finds nothing
+// queued, so that it ends the pass of its loop and shows the menu before it reads the release.
 bool reportQueueEmpty = false;
 bool pressHeldBack = false;  // a left press with the menu shown, handed over on its release
 
