@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int screen = DefaultScreen(display);
-    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), hints.x, hints.y, width,
-                                              height, 0, BlackPixel(display, screen), WhitePixel(display, screen));
+    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), hints.x, hints.y, width, height, 0,
+                                              BlackPixel(display, screen), WhitePixel(display, screen));
     hints.flags = USPosition | USSize;
     hints.width = static_cast<int>(width);
     hints.height = static_cast<int>(height);
