@@ -1,7 +1,7 @@
 """The real program in a real window, used the way a person uses it.
 
-    cases.py CASE --program PATH --close-window PATH --report-clicks PATH --count-swaps PATH --record-texture-binds PATH
-             --max-texture-size PATH --no-max-texture-size PATH --out DIR
+    cases.py CASE --program PATH --close-window PATH --report-clicks PATH --count-swaps PATH
+             --record-texture-binds PATH --max-texture-size PATH --no-max-texture-size PATH --out DIR
     cases.py --list
 
 runs one case against the executable at PATH on the X display in $DISPLAY (a private Xvfb, from
@@ -409,21 +409,14 @@ def hold_until_read(program, window, what):
     desktop.wait_for(f"the program to read {what}", read)
 
 
-def overhanging_menu_opened(window, other, by_click):
-    """Opens the menu at the window's right edge, over the other client's window, by a click or by a
-    press released where it was (the menu stays open either way)."""
-    x, y = desktop.geometry(window).width - 6, 20
-    if by_click:
-        return click_menu_open(window, x, y)
-    menu, shown = desktop.open_menu(window, x, y)
-    desktop.release_button()
-    desktop.wait_for_new_frames(window, 1, "released where pressed")
-    return menu, shown
+def at_right_edge(window):
+    """Where the menu is opened in the window, so that it overhangs the other client's window."""
+    return desktop.geometry(window).width - 6, 20
 
 
 def menu_leaves_no_release(by_click):
     """Each entry chosen, over another client's window, by dragging onto it and releasing or by
-    clicking it in a menu opened by a click, and a menu closed by a press on that window: with the
+    clicking it in a menu opened by a click, and a menu closed by a press on that window: with each
     press held until the program has read it, its release reaches no other client (before the
     program has gone, for "Quit"), and the next click on that window reaches it."""
     program, window, other, expect_click_reaches_other = start_beside_another_client()
@@ -432,10 +425,7 @@ def menu_leaves_no_release(by_click):
     how = "clicking" if by_click else "dragging"
 
     def choose(entry):
-        if not by_click:
-            menu, shown = desktop.open_menu(window, desktop.geometry(window).width - 6, 20)
-        else:
-            menu, shown = overhanging_menu_opened(window, other, True)
+        menu, shown = (click_menu_open if by_click else desktop.open_menu)(window, *at_right_edge(window))
         desktop.point_at_entry(menu, shown, entry)
         if not inside(desktop.pointer_position(), desktop.geometry(other)):
             fail(f"test fault: the menu {shown} does not overhang the other client's window")
@@ -451,7 +441,7 @@ def menu_leaves_no_release(by_click):
     desktop.wait_for("the lit look to go", lambda: not grey_share(desktop.screenshot(window, "toggled")))
     expect_click_reaches_other(f'"Toggle Lighting" chosen by {how}')
 
-    menu, shown = overhanging_menu_opened(window, other, by_click)
+    menu, _ = click_menu_open(window, *at_right_edge(window))
     o = desktop.geometry(other)
     desktop.move_pointer(o.x + o.width - 20, o.y + o.height - 60)
     desktop.press_button()
@@ -471,7 +461,7 @@ def menu_leaves_no_release(by_click):
 def menu_other_buttons_choose_nothing():
     """The right and middle buttons and the wheel, as the very first input in the window and with
     the menu open over "Quit", choose nothing and hold no pointer; the menu then still chooses."""
-    program, window, other, expect_click_reaches_other = start_beside_another_client()
+    program, window, _, expect_click_reaches_other = start_beside_another_client()
     record = os.path.join(_args.out, "texture-binds.txt")
     binds = len(texture_binds(record))
     menu = desktop.menu_window()
