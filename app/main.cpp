@@ -2,6 +2,7 @@
 // that steps through four texture filter and wrap settings, switches lighting, or quits.
 #include "app/commands.h"
 #include "platform/frame_pacing.h"
+#include "platform/menu_button_events.h"
 #include "platform/platform.h"
 #include "scene/scene.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Corvalune");
+    mendMenuButtonEvents();
     if (!initScene()) return 1;
     startFramePacing();
 

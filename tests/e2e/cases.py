@@ -1,7 +1,7 @@
 """The real program in a real window, used the way a person uses it.
 
-    cases.py CASE --program PATH --close-window PATH --count-swaps PATH --record-texture-binds PATH
-             --max-texture-size PATH --no-max-texture-size PATH --out DIR
+    cases.py CASE --program PATH --close-window PATH --report-clicks PATH --count-swaps PATH
+             --record-texture-binds PATH --max-texture-size PATH --no-max-texture-size PATH --out DIR
     cases.py --list
 
 runs one case against the executable at PATH on the X display in $DISPLAY (a private Xvfb, from
@@ -278,8 +278,8 @@ def menu_on_desktop(window_manager, geometry):
         desktop.step(f"pressing {where} at {point}")
         desktop.move_pointer(*point)
         desktop.press_button()
-        desktop.wait_for(f"the menu to close after a press {where}", lambda: not menu_shown(menu))
         desktop.release_button()
+        desktop.wait_for(f"the menu to close after a click {where}", lambda: not menu_shown(menu))
         expect_nothing_chosen(f"a press {where}", menu)
 
     def expect_nothing_chosen(how, menu):
@@ -345,6 +345,157 @@ def menu_quick_click_off_the_corner():
     desktop.point_at_entry(menu, desktop.geometry(menu), QUIT)
     desktop.click_button()
     expect_status(program, 'clicking "Quit"', 0)
+
+
+# Under jwm, whose desktop menu opens on a release over the root window, beside another client's
+# window (report_clicks) that the menu overhangs.
+
+JWM_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "jwmrc")
+
+# The buttons that the menu is not on; the wheel turns as buttons 4 and 5.
+OTHER_BUTTONS = {"right click": 3, "middle click": 2, "wheel up": 4, "wheel down": 5}
+
+
+def start_beside_another_client():
+    """The program under jwm, and another client's window to its right. Returns the program, its
+    window, and a function that clicks in the other window and fails unless that click is all it
+    got since the last one: nothing stray before it, and nothing holding the pointer."""
+    desktop.start_jwm(JWM_CONFIG)
+    env = dict(os.environ, LD_PRELOAD=" ".join(filter(None, (_args.record_texture_binds, os.environ.get("LD_PRELOAD")))),
+               RECORD_TEXTURE_BINDS=os.path.join(_args.out, "texture-binds.txt"))
+    program, window = start_and_wait_for_drawing(env, args=("-geometry", "300x300+40+60"), framed=True)
+    g = desktop.geometry(window)
+    log = os.path.join(_args.out, "clicks.txt")
+    reporter = desktop.start_program(_args.report_clicks, name="report_clicks",
+                                     args=(log, f"400x500+{g.x + g.width + 16}+{g.y}"))
+    other = desktop.wait_for_window("report_clicks", reporter, framed=True)
+    expect_lit(window, "at start")  # drawn by the program, not what lay there before: set up
+    seen = 0
+
+    def expect_click_reaches_other(after):
+        nonlocal seen
+        o = desktop.geometry(other)
+        desktop.step(f"clicking the other client's window after {after}")
+        desktop.move_pointer(o.x + o.width - 20, o.y + o.height - 20)
+        desktop.click_button()
+        got = desktop.wait_for(f"the click on the other client's window after {after}",
+                               lambda: clicks(log)[seen:] if len(clicks(log)) >= seen + 2 else None)
+        if got != ["press 1", "release 1"]:
+            fail(f"after {after} the other client's window got {got}, not just the click on it")
+        seen += 2
+    return program, window, other, expect_click_reaches_other
+
+
+def clicks(log):
+    with open(log) as f:
+        return f.read().splitlines()
+
+
+def hold_until_read(program, window, what):
+    """Waits, the button down, until the program has drawn two frames since or has ended: it has
+    read the press by then, and acted on it where it does so on a press."""
+    frames = []
+
+    def read():
+        if program.poll() is not None:
+            return True
+        try:
+            image = desktop.screenshot(window, f"held: {what}")
+        except desktop.Failure:  # the window has gone, the program is going
+            return None
+        if not frames or image.rgb != frames[-1].rgb:
+            frames.append(image)
+        return len(frames) > 2
+    desktop.wait_for(f"the program to read {what}", read)
+
+
+def at_right_edge(window):
+    """Where the menu is opened in the window, so that it overhangs the other client's window."""
+    return desktop.geometry(window).width - 6, 20
+
+
+def menu_leaves_no_release(by_click):
+    """Each entry chosen, over another client's window, by dragging onto it and releasing or by
+    clicking it in a menu opened by a click, and a menu closed by a press on that window: with each
+    press held until the program has read it, its release reaches no other client (before the
+    program has gone, for "Quit"), and the next click on that window reaches it."""
+    program, window, other, expect_click_reaches_other = start_beside_another_client()
+    record = os.path.join(_args.out, "texture-binds.txt")
+    binds = len(texture_binds(record))
+    how = "clicking" if by_click else "dragging"
+
+    def choose(entry):
+        menu, shown = (click_menu_open if by_click else desktop.open_menu)(window, *at_right_edge(window))
+        desktop.point_at_entry(menu, shown, entry)
+        if not inside(desktop.pointer_position(), desktop.geometry(other)):
+            fail(f"test fault: the menu {shown} does not overhang the other client's window")
+        if by_click:
+            desktop.press_button()
+            hold_until_read(program, window, "the press on the entry")
+        desktop.release_button()
+
+    choose(CHANGE_FILTER)
+    desktop.wait_for(f'a bind after choosing "Change Filter" by {how}', lambda: texture_binds(record, binds + 1))
+    expect_click_reaches_other(f'"Change Filter" chosen by {how}')
+    choose(TOGGLE_LIGHTING)
+    desktop.wait_for("the lit look to go", lambda: not grey_share(desktop.screenshot(window, "toggled")))
+    expect_click_reaches_other(f'"Toggle Lighting" chosen by {how}')
+
+    menu, _ = click_menu_open(window, *at_right_edge(window))
+    o = desktop.geometry(other)
+    desktop.move_pointer(o.x + o.width - 20, o.y + o.height - 60)
+    desktop.press_button()
+    hold_until_read(program, window, "the press outside the menu")
+    desktop.release_button()
+    desktop.wait_for("the menu to close", lambda: not menu_shown(menu))
+    expect_drawing(program, window, "the press outside the menu")
+    if len(texture_binds(record)) != binds + 1:
+        fail(f'the press outside the menu chose "Change Filter": binds {texture_binds(record)}, {binds} at start')
+    expect_click_reaches_other("a press outside the menu")
+
+    choose(QUIT)
+    expect_status(program, f'choosing "Quit" by {how}', 0)
+    expect_click_reaches_other(f'"Quit" chosen by {how}')
+
+
+def menu_other_buttons_choose_nothing():
+    """The right and middle buttons and the wheel, as the very first input in the window and with
+    the menu open over "Quit", choose nothing and hold no pointer; the menu then still chooses."""
+    program, window, _, expect_click_reaches_other = start_beside_another_client()
+    record = os.path.join(_args.out, "texture-binds.txt")
+    binds = len(texture_binds(record))
+    menu = desktop.menu_window()
+
+    def expect_nothing_chosen(what):
+        expect_drawing(program, window, what)
+        if len(texture_binds(record)) != binds:
+            fail(f'{what} chose "Change Filter": binds {texture_binds(record)}, {binds} at start')
+
+    g = desktop.geometry(window)
+    for name, button in OTHER_BUTTONS.items():
+        desktop.move_pointer(g.x + 60, g.y + 60)
+        desktop.step(f"a {name} as the first input")
+        desktop.click_button(button)
+        expect_nothing_chosen(f"a {name} as the first input")
+        if menu_shown(menu):
+            fail(f"a {name} as the first input opened the menu")
+        expect_lit(window, f"after a {name} as the first input")
+        expect_click_reaches_other(f"a {name} as the first input")
+
+    menu, shown = click_menu_open(window, 60, 60)
+    desktop.point_at_entry(menu, shown, QUIT)
+    for name, button in OTHER_BUTTONS.items():
+        desktop.step(f"a {name} on \"Quit\"")
+        desktop.press_button(button)
+        hold_until_read(program, window, f"a {name} on \"Quit\"")
+        desktop.release_button(button)
+        expect_nothing_chosen(f'a {name} on "Quit"')
+        if not menu_shown(menu):
+            fail(f'a {name} on "Quit" closed the menu')
+    desktop.point_at_entry(menu, shown, TOGGLE_LIGHTING)
+    desktop.click_button()
+    desktop.wait_for("the lit look to go", lambda: not grey_share(desktop.screenshot(window, "toggled")))
+    expect_click_reaches_other("the menu used with other buttons")
 
 
 def click_menu_open(window, x, y):
@@ -1056,6 +1207,9 @@ CASES = {
     "window_close": window_close,
     "window_close.by_window_manager": window_close_by_window_manager,
     "menu_quick_click_off_the_corner": menu_quick_click_off_the_corner,
+    "menu_leaves_no_release.dragging": lambda: menu_leaves_no_release(False),
+    "menu_leaves_no_release.clicking": lambda: menu_leaves_no_release(True),
+    "menu_other_buttons_choose_nothing": menu_other_buttons_choose_nothing,
     "resize_keeps_cube_centred": resize_keeps_cube_centred,
     "no_display": no_display,
     "frame_pacing.hidden_window_rests": hidden_window_rests,
@@ -1104,6 +1258,7 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--program", required=True)
     parser.add_argument("--close-window", required=True)
+    parser.add_argument("--report-clicks", required=True)
     parser.add_argument("--count-swaps", required=True)
     parser.add_argument("--record-texture-binds", required=True)
     parser.add_argument("--max-texture-size", required=True)

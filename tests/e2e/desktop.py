@@ -105,6 +105,11 @@ def start_window_manager(config):
     return start_program("twm", name="twm", env=dict(os.environ, LC_ALL="C"), args=("-f", config))
 
 
+def start_jwm(config):
+    """Starts jwm with the configuration file `config`; the cases wait for it through the windows it frames."""
+    return start_program("jwm", name="jwm", args=("-f", config))
+
+
 def start_x_server(*options):
     """Starts a second Xvfb (with `options`) for the rest of the case, on a display number that it
     picks itself, and returns its display's name once it accepts connections."""
@@ -270,17 +275,18 @@ def pointer_position():
     return int(fields["x"]), int(fields["y"])
 
 
-def press_button():
-    run("xdotool", "mousedown", "1")
+def press_button(button=1):
+    run("xdotool", "mousedown", str(button))
 
 
-def release_button():
-    run("xdotool", "mouseup", "1")
+def release_button(button=1):
+    run("xdotool", "mouseup", str(button))
 
 
-def click_button():
-    """Presses and releases at once, as a quick click or a tap on a touchpad does."""
-    run("xdotool", "click", "1")
+def click_button(button=1):
+    """Presses and releases at once, as a quick click or a tap on a touchpad does; buttons 4 and 5
+    are a turn of the wheel."""
+    run("xdotool", "click", str(button))
 
 
 def press_key(name):
