@@ -71,11 +71,23 @@ install(FILES data/copyright ${install_data}/changelog.gz DESTINATION ${CMAKE_IN
 # A Debian package is built with the hardening flags that dpkg-buildflags gives (all of them:
 # lintian asks for fortified functions and immediate binding). Its -O and -g are left out, so that
 # the build type still decides how the code is optimised.
+# A cross-build's are those of the target, whose Debian architecture its compiler's type names.
 option(CORVALUNE_DEBIAN_BUILD_FLAGS "Compile and link with the hardening flags of dpkg-buildflags" OFF)
+set(debian_host_arch "")
+if(CMAKE_CROSSCOMPILING)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE target_type
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND dpkg-architecture -t${target_type} -qDEB_HOST_ARCH OUTPUT_VARIABLE debian_host_arch
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endif()
 if(CORVALUNE_DEBIAN_BUILD_FLAGS)
+  set(for_host "")
+  if(debian_host_arch)
+    set(for_host DEB_HOST_ARCH=${debian_host_arch})
+  endif()
   foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
     execute_process(
-      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get ${kind}
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${for_host} dpkg-buildflags --get ${kind}
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
       OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
       COMMAND_ERROR_IS_FATAL ANY)
@@ -108,13 +120,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps reads the libraries the executables link and names the packages that hold them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Where the build does its float arithmetic in SSE2 (32-bit x86, see CMakeLists.txt), which not
+# every processor of Debian's i386 has, the package says so: sse2-support refuses to install, with
+# a message, on a processor without it, where the program would stop at an illegal instruction.
+if(NOT CORVALUNE_FLOATS_EVALUATED_IN_THEIR_TYPE)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS sse2-support)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# cpack would take the build machine's architecture; a cross-build's package is the target's.
-if(CMAKE_CROSSCOMPILING)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE target_type
-    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND dpkg-architecture -t${target_type} -qDEB_HOST_ARCH OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
-    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+# cpack takes the build machine's architecture; a cross-build's package is the target's.
+if(debian_host_arch)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debian_host_arch})
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

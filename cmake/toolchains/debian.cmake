@@ -5,7 +5,7 @@
 # The target's libraries are either installed through multiarch (apt-get install libfoo-dev:arm64)
 # or unpacked into a directory of their own, given as -DDEBIAN_SYSROOT=DIR. tools/test-arch does
 # either and runs the tests under qemu.
-set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DEBIAN_ARCH DEBIAN_SYSROOT)
+set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DEBIAN_ARCH DEBIAN_SYSROOT DEBIAN_COMPILER)
 if(NOT DEBIAN_ARCH)
   message(FATAL_ERROR "cmake/toolchains/debian.cmake: set DEBIAN_ARCH, for example -DDEBIAN_ARCH=arm64")
 endif()
@@ -19,8 +19,16 @@ endforeach()
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${debian_GNU_CPU})
 set(CMAKE_LIBRARY_ARCHITECTURE ${debian_MULTIARCH})
-# By its full path: a name alone would be looked for in the sysroot.
-set(CMAKE_CXX_COMPILER /usr/bin/${debian_GNU_TYPE}-g++)
+# By its full path: a name alone would be looked for in the sysroot. -DDEBIAN_COMPILER=clang takes
+# clang for the target instead, with the cross compiler's C++ library.
+if(DEBIAN_COMPILER STREQUAL "clang")
+  set(CMAKE_CXX_COMPILER /usr/bin/clang++)
+  set(CMAKE_CXX_COMPILER_TARGET ${debian_GNU_TYPE})
+elseif(DEBIAN_COMPILER)
+  message(FATAL_ERROR "cmake/toolchains/debian.cmake: DEBIAN_COMPILER is clang or unset (gcc), not '${DEBIAN_COMPILER}'")
+else()
+  set(CMAKE_CXX_COMPILER /usr/bin/${debian_GNU_TYPE}-g++)
+endif()
 
 # Programs (python3, the shell) are the build machine's; libraries and headers the target's.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
