@@ -56,6 +56,23 @@ mergeInto(LibraryManager.library, {
     throw 'unwind';
   },
 
+  // Emscripten's, and then the OpenGL ES 1.1 layer started on the new context, before the program
+  // makes its first GL call. A window without them ends the program with status 1, as the
+  // desktop's toolkit does, once the user has been told why.
+  glutCreateWindow__deps: ['$Browser', '$GLUT', 'corvalune_start_gl', 'exit'],
+  glutCreateWindow: function(name) {
+    var contextAttributes = {
+      antialias: ((GLUT.initDisplayMode & 0x0080 /*GLUT_MULTISAMPLE*/) != 0),
+      depth: ((GLUT.initDisplayMode & 0x0010 /*GLUT_DEPTH*/) != 0),
+      stencil: ((GLUT.initDisplayMode & 0x0020 /*GLUT_STENCIL*/) != 0),
+      alpha: ((GLUT.initDisplayMode & 0x0008 /*GLUT_ALPHA*/) != 0)
+    };
+    Module.ctx = Browser.createContext(Module['canvas'], true, true, contextAttributes);
+    if (!Module.ctx) corvalunePage.showError('No WebGL', 'this browser gives the page no WebGL context');
+    if (!Module.ctx || !_corvalune_start_gl()) _exit(1);
+    return 1;
+  },
+
   glutCreateMenu__deps: ['$webGlut'],
   glutCreateMenu: function(func) {
     webGlut.menuFunc = func;

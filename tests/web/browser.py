@@ -7,6 +7,7 @@ import io
 import json
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
 import threading
@@ -21,10 +22,11 @@ DEADLINE_S = 120
 
 
 class Server:
-    """python3's http.server on 127.0.0.1 and a free port, serving `root`, in a thread of this process."""
+    """python3's http.server on 127.0.0.1 and a free port, serving `root`, in a thread of this process.
+    A request for the path `drop` gets no answer: its connection is closed."""
 
-    def __init__(self, root):
-        handler = functools.partial(QuietHandler, directory=root)
+    def __init__(self, root, drop=None):
+        handler = functools.partial(type("Handler", (QuietHandler,), {"drop": drop}), directory=root)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -36,8 +38,17 @@ class Server:
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    drop = None
+
     def log_message(self, *args):
         pass
+
+    def do_GET(self):
+        if self.path == self.drop:
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        super().do_GET()
 
 
 class BrowserError(Exception):
