@@ -199,7 +199,13 @@ var Module = {
     corvalunePage.fetchBitmap().then(() => Module.removeRunDependency(BITMAP_NAME));
   }],
   onExit: corvalunePage.ended,
-  onAbort: (what) => corvalunePage.showError('The program failed', String(what)),
+  onAbort: (what) => {
+    // A page opened as a file: the browser fetches neither the program nor its picture from there.
+    const served = location.protocol !== 'file:';
+    corvalunePage.showError('Corvalune could not start', served ? String(what) :
+      'the browser loads the program only from a web server: serve this directory, for instance with ' +
+      '"python3 -m http.server" in it, and open the page from there');
+  },
   print: (text) => console.log(text),
   printErr: (text) => console.error(text),
 };
