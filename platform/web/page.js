@@ -88,9 +88,10 @@ const corvalunePage = (function () {
 
   function openMenu(x, y, focusFirst) {
     menu.hidden = false;
-    const page = document.documentElement;
-    menu.style.left = Math.min(x, Math.max(0, page.clientWidth - menu.offsetWidth)) + window.scrollX + 'px';
-    menu.style.top = Math.min(y, Math.max(0, page.clientHeight - menu.offsetHeight)) + window.scrollY + 'px';
+    // Inside the page where the pointer is too near its edge, as a desktop keeps a menu on the screen.
+    const page = document.documentElement, size = menu.getBoundingClientRect();
+    menu.style.left = Math.min(x, Math.max(0, page.clientWidth - Math.ceil(size.width))) + window.scrollX + 'px';
+    menu.style.top = Math.min(y, Math.max(0, page.clientHeight - Math.ceil(size.height))) + window.scrollY + 'px';
     canvas.setAttribute('aria-expanded', 'true');
     if (focusFirst) items()[0].focus();
   }

@@ -225,8 +225,11 @@ def choose_by_keyboard(session, at, label):
     b.key("Enter", "Enter", 13)
     check(session.menu_open(), "Enter on the canvas did not open the menu")
     check(b.evaluate("document.activeElement.textContent") == MENU_LABELS[0], "the first entry has no focus")
-    for _ in range(MENU_LABELS.index(label)):
+    # Up from the first entry wraps round to the last (and is no Up key for the program), then down.
+    b.key("ArrowUp", "ArrowUp", 38)
+    for _ in range(MENU_LABELS.index(label) + 1):
         b.key("ArrowDown", "ArrowDown", 40)
+    check(b.evaluate("document.activeElement.textContent") == label, "the arrows did not reach " + label)
     b.key("Enter", "Enter", 13)
 
 
@@ -285,6 +288,33 @@ def case_menu_closes(args):
             close()
             check(not session.menu_open(), what + " left the menu open")
             expect_view(session, sheets, 0, LIT, "after " + what)
+        expect_no_errors(session)
+
+
+def case_menu_near_the_edge(args):
+    """On a small screen, a press near its corner opens the menu inside the page, over the pointer;
+    the press's own release chooses nothing, the next click does."""
+    with Session(args) as session:
+        b = session.browser
+        width, height = 320, 240
+        b.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=False)
+        session.open_page()
+        session.wait_running()
+        b.evaluate("window.scrollTo(0, document.getElementById('canvas').offsetTop), true")
+        # The page without its scroll bars.
+        width, height = b.evaluate("[document.documentElement.clientWidth, document.documentElement.clientHeight]")
+        at = (width - 12, height - 12)
+        b.click(*at)
+        check(session.menu_open(), "the menu did not open")
+        r = session.rect("#menu")
+        check(r["x"] >= 0 and r["y"] >= 0 and r["x"] + r["width"] <= width and r["y"] + r["height"] <= height,
+              "the menu at %r leaves the %dx%d page" % (r, width, height))
+        check(r["x"] <= at[0] <= r["x"] + r["width"] and r["y"] <= at[1] <= r["y"] + r["height"],
+              "the menu is not over the pointer")
+        session.step(1)
+        check("ended" not in session.ended() and session.menu_open(), "the opening click chose an entry")
+        b.click(*session.item_centre("Quit"))
+        expect_ended(session, "after Quit")
         expect_no_errors(session)
 
 
@@ -390,6 +420,7 @@ def case_pictures_match_reference(args):
 CASES = {
     "draws": case_draws,
     "menu_closes": case_menu_closes,
+    "menu_near_the_edge": case_menu_near_the_edge,
     "up_key_ends": case_up_key_ends,
     "missing_bitmap": bitmap_case("missing", "Can't Find Bitmap", "HTTP 404"),
     "malformed_bitmap": bitmap_case("malformed", "Incorrect texture type", ""),
