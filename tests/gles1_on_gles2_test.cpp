@@ -5,18 +5,30 @@
 #include "testing/offscreen_gl.h"
 #include "testing/recorded_errors.h"
 #include "testing/reference_pictures.h"
+#include "textures/texture_set.h"
 #include "tools/offscreen_pictures.h"
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
 void* eglProcAddress(const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
+
+// The context as a browser's WebGL 1 describes itself; the rest is the real ES 2.0.
+const GLubyte* webGl1String(GLenum name) {
+    return reinterpret_cast<const GLubyte*>(name == GL_VERSION ? "OpenGL ES 2.0 (WebGL 1.0)" : "");
+}
+void* webGl1ProcAddress(const char* name) {
+    if (std::strcmp(name, "glGetString") == 0) return reinterpret_cast<void*>(webGl1String);
+    return eglProcAddress(name);
+}
 
 // One ES 2.0 context, the layer started on it, and one successful initScene per test program.
 void ensureScene() {
@@ -132,4 +144,36 @@ TEST(Gles1OnGles2, PicturesAreScaledByTheirNearestPixels) {
     }
     // A row of 2 RGB pixels is padded from 6 bytes to 8.
     EXPECT_EQ(scaleRows(rows.data(), 3, 2, 3, 2, 1).size(), 8u);
+}
+
+// WebGL 1 would sample black from a texture 3 texels wide that repeats or has mipmaps: the layer
+// makes it 4 wide, the first column twice, so half the front face shows it.
+TEST(Gles1OnGles2, OnWebGl1APictureThatIsNotAPowerOfTwoIsScaledUp) {
+    ensureScene();
+    std::string why;
+    ASSERT_TRUE(startGles1OnGles2(webGl1ProcAddress, why)) << why;
+    ASSERT_TRUE(initScene());
+    RgbImage columns;
+    columns.width = 3;
+    columns.height = 1;
+    columns.rowStride = 12;
+    columns.pixels.reset(new uint8_t[12]{255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0});
+    ASSERT_TRUE(createTextures(columns));
+    while (currentFilter() != 0) selectNextFilter();  // nearest: whole texels
+    const int size = 64;
+    reshapeScene(size, size);
+    setRotation(0, 0);
+    renderFrame();
+    std::vector<uint8_t> row(size * 4);
+    glReadPixels(0, size / 2, size, 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+    int counts[3] = {0, 0, 0};  // red, green, blue pixels across the front face
+    for (int x = 0; x < size; ++x) {
+        for (int c = 0; c < 3; ++c) counts[c] += row[x * 4 + c] > 200 && row[x * 4 + (c + 1) % 3] < 50;
+    }
+    EXPECT_LE(std::abs(counts[0] - 2 * counts[1]), 2) << counts[0] << " red, " << counts[1] << " green";
+    EXPECT_LE(std::abs(counts[1] - counts[2]), 1) << counts[1] << " green, " << counts[2] << " blue";
+    EXPECT_GT(counts[2], 4);
+
+    ASSERT_TRUE(startGles1OnGles2(eglProcAddress, why)) << why;
+    ASSERT_TRUE(initScene());
 }
