@@ -59,7 +59,7 @@ mergeInto(LibraryManager.library, {
   // Emscripten's, and then the OpenGL ES 1.1 layer started on the new context, before the program
   // makes its first GL call. A window without them ends the program with status 1, as the
   // desktop's toolkit does, once the user has been told why.
-  glutCreateWindow__deps: ['$Browser', '$GLUT', 'corvalune_start_gl', 'exit'],
+  glutCreateWindow__deps: ['$Browser', '$GLUT', 'startGles1OnWebGl', 'exit'],
   glutCreateWindow: function(name) {
     var contextAttributes = {
       antialias: ((GLUT.initDisplayMode & 0x0080 /*GLUT_MULTISAMPLE*/) != 0),
@@ -68,8 +68,14 @@ mergeInto(LibraryManager.library, {
       alpha: ((GLUT.initDisplayMode & 0x0008 /*GLUT_ALPHA*/) != 0)
     };
     Module.ctx = Browser.createContext(Module['canvas'], true, true, contextAttributes);
-    if (!Module.ctx) corvalunePage.showError('No WebGL', 'this browser gives the page no WebGL context');
-    if (!Module.ctx || !_corvalune_start_gl()) _exit(1);
+    if (!Module.ctx) {
+      corvalunePage.showError('No WebGL', 'this browser gives the page no WebGL context');
+    } else if (!_startGles1OnWebGl()) {
+      corvalunePage.showError('OpenGL ES 1.1 cannot run on this WebGL', "the browser's console says why");
+    } else {
+      return 1;
+    }
+    _exit(1);
     return 1;
   },
 

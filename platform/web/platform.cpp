@@ -4,8 +4,6 @@
 #include "platform/platform.h"
 #include "platform/frame_pacing.h"
 
-#include <emscripten.h>
-
 #include <cstdio>
 
 // From the page's library (library_corvalune.js): queues a dialog; a second one shows once the
@@ -22,10 +20,6 @@ void showError(const char* text, const std::string& detail) {
     }
     corvalune_show_error(text, detail.c_str());
 }
-
-// Called by the page's glutCreateWindow with the new context current; false once the user has been
-// told why the GL cannot be used.
-extern "C" EMSCRIPTEN_KEEPALIVE int corvalune_start_gl() { return 1; }
 
 void startFramePacing() {}
 
