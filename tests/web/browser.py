@@ -85,6 +85,7 @@ class Browser:
         self.next_id = 0
         self.console = []  # (level, text)
         self.exceptions = []
+        self.loaded = False
         for domain in ("Runtime", "Page", "Log"):
             self.send(domain + ".enable")
 
@@ -104,7 +105,9 @@ class Browser:
 
     def handle_event(self, message):
         method, params = message.get("method"), message.get("params", {})
-        if method == "Runtime.consoleAPICalled":
+        if method == "Page.loadEventFired":
+            self.loaded = True
+        elif method == "Runtime.consoleAPICalled":
             text = " ".join(str(a.get("value", a.get("description", ""))) for a in params["args"])
             self.console.append((params["type"], text))
         elif method == "Runtime.exceptionThrown":
@@ -151,7 +154,11 @@ class Browser:
         """Opens `url`; `before_load` is JavaScript that runs in the page before its own scripts."""
         if before_load:
             self.send("Page.addScriptToEvaluateOnNewDocument", source=before_load)
+        self.loaded = False
         self.send("Page.navigate", url=url)
+        # The new document's load event, so that what follows runs in it.
+        while not self.loaded:
+            self.handle_event(json.loads(self.socket.recv()))
 
     def screenshot(self, clip=None):
         params = {"format": "png"}

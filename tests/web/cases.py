@@ -167,6 +167,16 @@ class Session:
         return self.browser.evaluate("document.getElementById('status').textContent")
 
 
+# The first frame that the menu's cases look at: turned far enough (30 and 45 degrees) to show the
+# left face, where repeating and clamping differ, beside the front one.
+FIRST_CHECKED_PASS = 15
+
+
+def sheets_for(session, first, count):
+    """The sheets at the angles of `count` passes from the pass after `first` passes."""
+    return {(2 * p, 3 * p): session.sheet(2 * p, 3 * p) for p in range(first, first + count)}
+
+
 def which_view(frame, sheets, angles):
     """The (texture object, lit or unlit) of the sheet's near cells that the frame matches best, and
     how far it is from it."""
@@ -252,10 +262,10 @@ CHOOSERS = {"drag": choose_by_drag, "two_clicks": choose_by_two_clicks, "taps": 
 def menu_case(way):
     def run(args):
         with Session(args, canvas=(CELL, CELL)) as session:
-            # The frames of passes 1 to 3 are at angles 0, 2 and 4 about X.
-            sheets = {(2 * p, 3 * p): session.sheet(2 * p, 3 * p) for p in (0, 1, 2)}
+            sheets = sheets_for(session, FIRST_CHECKED_PASS, 3)
             session.open_page()
             session.wait_running()
+            session.step(FIRST_CHECKED_PASS)
             canvas = session.rect("#canvas")
             at = (canvas["x"] + 60, canvas["y"] + 50)
             expect_view(session, sheets, 0, LIT, "at the start")
@@ -273,9 +283,10 @@ def menu_case(way):
 def case_menu_closes(args):
     """Escape, and a press outside the menu, close it choosing nothing."""
     with Session(args, canvas=(CELL, CELL)) as session:
-        sheets = {(2 * p, 3 * p): session.sheet(2 * p, 3 * p) for p in (0, 1, 2)}
+        sheets = sheets_for(session, FIRST_CHECKED_PASS, 3)
         session.open_page()
         session.wait_running()
+        session.step(FIRST_CHECKED_PASS)
         canvas = session.rect("#canvas")
         at = (canvas["x"] + 60, canvas["y"] + 50)
         b = session.browser
