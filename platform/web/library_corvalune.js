@@ -31,7 +31,7 @@ mergeInto(LibraryManager.library, {
         }
         if (webGlut.idleFunc) {{{ makeDynCall('v', 'webGlut.idleFunc') }}}();
       });
-      if (!ABORT) requestAnimationFrame(webGlut.pass);
+      requestAnimationFrame(webGlut.pass);  // after the end, a pass that does nothing
     },
   },
 
