@@ -125,6 +125,7 @@ const corvalunePage = (function () {
       menu.appendChild(item);
     }
     target.setAttribute('aria-haspopup', 'menu');
+    target.setAttribute('aria-controls', menu.id);
     target.setAttribute('aria-expanded', 'false');
 
     // Captured on the window, before GLUT's own listeners: a press that opens, chooses or closes

@@ -259,15 +259,21 @@ CHOOSERS = {"drag": choose_by_drag, "two_clicks": choose_by_two_clicks, "taps": 
             "keyboard": choose_by_keyboard}
 
 
+def start_for_menu(session):
+    """The sheets for the next three frames, the page started and turned to the first of them, the
+    canvas's place and a point on it to open the menu at."""
+    sheets = sheets_for(session, FIRST_CHECKED_PASS, 3)
+    session.open_page()
+    session.wait_running()
+    session.step(FIRST_CHECKED_PASS)
+    canvas = session.rect("#canvas")
+    return sheets, canvas, (canvas["x"] + 60, canvas["y"] + 50)
+
+
 def menu_case(way):
     def run(args):
         with Session(args, canvas=(CELL, CELL)) as session:
-            sheets = sheets_for(session, FIRST_CHECKED_PASS, 3)
-            session.open_page()
-            session.wait_running()
-            session.step(FIRST_CHECKED_PASS)
-            canvas = session.rect("#canvas")
-            at = (canvas["x"] + 60, canvas["y"] + 50)
+            sheets, canvas, at = start_for_menu(session)
             expect_view(session, sheets, 0, LIT, "at the start")
             CHOOSERS[way](session, at, "Change Filter")
             check(not session.menu_open(), "the menu stayed open after Change Filter")
@@ -283,12 +289,7 @@ def menu_case(way):
 def case_menu_closes(args):
     """Escape, and a press outside the menu, close it choosing nothing."""
     with Session(args, canvas=(CELL, CELL)) as session:
-        sheets = sheets_for(session, FIRST_CHECKED_PASS, 3)
-        session.open_page()
-        session.wait_running()
-        session.step(FIRST_CHECKED_PASS)
-        canvas = session.rect("#canvas")
-        at = (canvas["x"] + 60, canvas["y"] + 50)
+        sheets, canvas, at = start_for_menu(session)
         b = session.browser
         closers = [("Escape", lambda: b.key("Escape", "Escape", 27)),
                    ("a press on the canvas outside the menu", lambda: b.click(canvas["x"] + 5, canvas["y"] + 200)),
