@@ -93,7 +93,8 @@ const corvalunePage = (function () {
     menu.style.left = Math.min(x, Math.max(0, page.clientWidth - Math.ceil(size.width))) + window.scrollX + 'px';
     menu.style.top = Math.min(y, Math.max(0, page.clientHeight - Math.ceil(size.height))) + window.scrollY + 'px';
     canvas.setAttribute('aria-expanded', 'true');
-    if (focusFirst) items()[0].focus();
+    // Opened by the pointer, the menu itself has the focus, so that the arrows move into it.
+    (focusFirst ? items()[0] : menu).focus();
   }
 
   function closeMenu() {
@@ -124,6 +125,7 @@ const corvalunePage = (function () {
       item.dataset.value = entry.value;
       menu.appendChild(item);
     }
+    menu.tabIndex = -1;
     target.setAttribute('aria-haspopup', 'menu');
     target.setAttribute('aria-controls', menu.id);
     target.setAttribute('aria-expanded', 'false');

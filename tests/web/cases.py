@@ -297,6 +297,9 @@ def case_menu_closes(args):
         for what, close in closers:
             b.click(*at)
             check(session.menu_open(), "the menu did not open")
+            b.key("ArrowDown", "ArrowDown", 40)
+            check(b.evaluate("document.activeElement.textContent") == MENU_LABELS[0],
+                  "Down in the menu opened by the pointer did not reach its first entry")
             close()
             check(not session.menu_open(), what + " left the menu open")
             expect_view(session, sheets, 0, LIT, "after " + what)
