@@ -199,7 +199,7 @@ struct State {
     GLfloat materialShininess = 0;
     Matrix modelView = IDENTITY;
     Matrix projection = IDENTITY;
-    Matrix* current = &modelView;
+    bool projecting = false;  // the projection is the current matrix, not the model-view
     ClientArray vertices;
     ClientArray texCoords;
     GLuint boundTexture = 0;
@@ -243,7 +243,9 @@ void setCapability(GLenum cap, bool on) {
 
 void copy4(GLfloat* to, const GLfloat* from) { std::memcpy(to, from, 4 * sizeof(GLfloat)); }
 
-void multiplyCurrent(const Matrix& by) { *state.current = product(*state.current, by); }
+Matrix& currentMatrix() { return state.projecting ? state.projection : state.modelView; }
+
+void multiplyCurrent(const Matrix& by) { currentMatrix() = product(currentMatrix(), by); }
 
 // The inverse transpose of the model-view's upper 3 x 3, which carries normals into eye space: its
 // columns are the cross products of the matrix's columns over the determinant.
@@ -302,13 +304,12 @@ void feedAttribute(GLuint attribute, const ClientArray& array, GLint first, GLsi
     es2.EnableVertexAttribArray(attribute);
 }
 
-void setClientArray(ClientArray& array, GLint size, GLenum type, GLsizei stride, const GLvoid* pointer,
-                    GLint smallestSize) {
+void setClientArray(ClientArray& array, GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
     if (type != GL_FLOAT) {
         recordError(GL_INVALID_ENUM);
         return;
     }
-    if (size < smallestSize || size > 4 || stride < 0) {
+    if (size < 2 || size > 4 || stride < 0) {
         recordError(GL_INVALID_VALUE);
         return;
     }
@@ -528,17 +529,17 @@ void glNormal3f(GLfloat nx, GLfloat ny, GLfloat nz) {
 void glMatrixMode(GLenum mode) {
     switch (mode) {
     case GL_MODELVIEW:
-        state.current = &state.modelView;
+        state.projecting = false;
         return;
     case GL_PROJECTION:
-        state.current = &state.projection;
+        state.projecting = true;
         return;
     default:
         recordError(GL_INVALID_ENUM);
     }
 }
 
-void glLoadIdentity() { *state.current = IDENTITY; }
+void glLoadIdentity() { currentMatrix() = IDENTITY; }
 
 void glMultMatrixf(const GLfloat* m) {
     Matrix by;
@@ -576,11 +577,11 @@ void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) { es2.Viewport(x, y, width, height); }
 
 void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
-    setClientArray(state.vertices, size, type, stride, pointer, 2);
+    setClientArray(state.vertices, size, type, stride, pointer);
 }
 
 void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
-    setClientArray(state.texCoords, size, type, stride, pointer, 2);
+    setClientArray(state.texCoords, size, type, stride, pointer);
 }
 
 void glEnableClientState(GLenum array) {
