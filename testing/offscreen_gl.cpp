@@ -1,4 +1,4 @@
-// EGL set-up for offscreen OpenGL ES 1.1 rendering on Mesa's surfaceless platform.
+// EGL set-up for offscreen OpenGL ES rendering on Mesa's surfaceless platform.
 #include "testing/offscreen_gl.h"
 
 #include <EGL/egl.h>
@@ -21,7 +21,7 @@ std::string eglFailure(const char* step) {
 
 }  // namespace
 
-bool makeOffscreenContext(int width, int height, std::string& why) {
+bool makeOffscreenContext(int width, int height, std::string& why, int version) {
     const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!extensions || !std::strstr(extensions, "EGL_MESA_platform_surfaceless")) {
         why = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)";
@@ -41,7 +41,7 @@ bool makeOffscreenContext(int width, int height, std::string& why) {
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
                                        EGL_PBUFFER_BIT,
                                        EGL_RENDERABLE_TYPE,
-                                       EGL_OPENGL_ES_BIT,
+                                       version == 1 ? EGL_OPENGL_ES_BIT : EGL_OPENGL_ES2_BIT,
                                        EGL_RED_SIZE,
                                        8,
                                        EGL_GREEN_SIZE,
@@ -69,7 +69,7 @@ bool makeOffscreenContext(int width, int height, std::string& why) {
         why = eglFailure("eglBindAPI");
         return false;
     }
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, version, EGL_NONE};
     context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
     if (context == EGL_NO_CONTEXT) {
         why = eglFailure("eglCreateContext");

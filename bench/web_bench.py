@@ -1,0 +1,122 @@
+"""The web page against the desktop program on the same machine: frames per second at the default
+size (300x300), paced (the browser's requestAnimationFrame; the desktop's display refresh under
+Xvfb) and unpaced (the page's passes run back to back, each frame read back by one pixel so that it
+is finished before the next, but not presented; the desktop with vblank_mode=0, each frame swapped),
+and the time from navigation (the desktop: exec) to the end of the first frame, each printed with
+the ratio web / desktop.
+
+web_bench.py BENCH_BUILD_DIR PAGE_DIR [ROUNDS]"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+import browser  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WITH_XVFB = os.path.join(HERE, "..", "testing", "with_xvfb")
+UNPACED_FRAMES = 2000
+PACED_FRAMES = 300
+
+# Counts the page's passes and times the first; with `window.holdFrames` set before the page's
+# scripts run, the passes are held for runPasses, which runs them back to back.
+PROBE = r"""
+(() => {
+  const request = window.requestAnimationFrame.bind(window);
+  const held = [];
+  window.passes = 0;
+  window.firstFrameMs = null;
+  window.requestAnimationFrame = (callback) => {
+    const pass = (time) => {
+      callback(time);
+      if (++window.passes === 1) window.firstFrameMs = performance.now();
+    };
+    return window.holdFrames ? held.push(pass) : request(pass);
+  };
+  window.runPasses = (count) => {
+    const start = performance.now();
+    const pixel = new Uint8Array(4);
+    for (let i = 0; i < count; ++i) {
+      held.splice(0).forEach((pass) => pass(performance.now()));
+      // The frame finished before the next begins, as the desktop's swap makes it.
+      Module.ctx.readPixels(0, 0, 1, 1, Module.ctx.RGBA, Module.ctx.UNSIGNED_BYTE, pixel);
+    }
+    return (performance.now() - start) / 1000;
+  };
+})();
+"""
+
+
+def desktop(program, probe, **environment):
+    """One line of the frame probe's answer for a run of the desktop program under Xvfb."""
+    with tempfile.TemporaryDirectory() as scratch:
+        answer = os.path.join(scratch, "answer")
+        # Paced unless the run asks for vblank_mode=0.
+        env = {name: value for name, value in os.environ.items() if name != "vblank_mode"}
+        env.update(LD_PRELOAD=probe, CORVALUNE_PROBE_OUT=answer, MESA_DEBUG="silent")
+        env.update({name: str(value) for name, value in environment.items()})
+        if "CORVALUNE_PROBE_START_NS" in environment:
+            env["CORVALUNE_PROBE_START_NS"] = str(time.monotonic_ns())  # CLOCK_MONOTONIC, as the probe's
+        subprocess.run([WITH_XVFB, program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=300)
+        return open(answer).read().split()
+
+
+def web_first_frame_ms(session, url):
+    session.send("Network.setCacheDisabled", cacheDisabled=True)
+    session.navigate(url)
+    session.wait_for("window.firstFrameMs !== null", "the first frame")
+    return session.evaluate("window.firstFrameMs")
+
+
+def main():
+    build, page = sys.argv[1], sys.argv[2]
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    program, probe = os.path.join(build, "corvalune"), os.path.join(build, "libframe_probe.so")
+    server = browser.Server(page)
+    url = server.url + "index.html"
+    with browser.Browser() as session:
+        session.send("Network.enable")
+        session.send("Page.addScriptToEvaluateOnNewDocument", source=PROBE)
+        firsts_web, firsts_desktop = [], []
+        for _ in range(rounds):
+            firsts_web.append(web_first_frame_ms(session, url))
+            firsts_desktop.append(float(desktop(program, probe, CORVALUNE_PROBE_START_NS=1)[0]))
+
+        session.evaluate("window.passes = 0, true")
+        session.wait_for("window.passes >= %d" % PACED_FRAMES, "the paced frames")
+        paced_web = session.evaluate("new Promise((resolve) => { const start = performance.now(), from = passes;"
+                                     " const check = () => passes - from >= %d ? resolve((passes - from) * 1000 /"
+                                     " (performance.now() - start)) : setTimeout(check, 5); check(); })"
+                                     % PACED_FRAMES)
+
+        session.send("Page.addScriptToEvaluateOnNewDocument", source="window.holdFrames = true;")
+        session.navigate(url)
+        session.wait_for("window.Module && Module.ctx && document.getElementById('canvas').width > 1"
+                         " && window.runPasses && window.passes === 0", "the held page")
+        session.evaluate("runPasses(10)")
+        unpaced_web = UNPACED_FRAMES / session.evaluate("runPasses(%d)" % UNPACED_FRAMES)
+    server.close()
+
+    unpaced = desktop(program, probe, CORVALUNE_PROBE_FRAMES=UNPACED_FRAMES, vblank_mode=0)
+    paced = desktop(program, probe, CORVALUNE_PROBE_FRAMES=PACED_FRAMES)
+    unpaced_desktop = float(unpaced[0]) / float(unpaced[1])
+    paced_desktop = float(paced[0]) / float(paced[1])
+    first_web, first_desktop = statistics.median(firsts_web), statistics.median(firsts_desktop)
+
+    print("The web page (headless chromium, SwiftShader WebGL) against the desktop program (Xvfb, Mesa),")
+    print("300x300; unpaced web frames are finished but not presented; first frame: median of %d rounds," % rounds)
+    print("the page fetched anew each time")
+    print("%-40s %12s %12s %8s" % ("", "web", "desktop", "ratio"))
+    print("%-40s %12.1f %12.1f %8.2f" % ("frames/s, paced", paced_web, paced_desktop, paced_web / paced_desktop))
+    print("%-40s %12.1f %12.1f %8.2f" % ("frames/s, unpaced", unpaced_web, unpaced_desktop,
+                                         unpaced_web / unpaced_desktop))
+    print("%-40s %12.1f %12.1f %8.2f" % ("ms to the first frame (navigation, exec)", first_web, first_desktop,
+                                         first_web / first_desktop))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,120 @@
+// The toolkit as the program uses it, where Emscripten's GLUT falls short of it: the popup menu
+// (which it lacks), and a main loop whose every pass, on the browser's requestAnimationFrame,
+// draws a posted redisplay and then calls the idle handler, as a pass of the desktop's loop does
+// (its own loop calls the idle handler on a 4 ms timer, apart from the frames). Quitting from a
+// handler ends the runtime and so the loop; the page (page.js) is told through Module.onExit.
+// Also the calls of the platform layer (files.cpp, platform.cpp) into the page.
+mergeInto(LibraryManager.library, {
+  $webGlut__deps: ['$GLUT'],
+  $webGlut: {
+    idleFunc: 0,
+    redisplayPosted: false,
+    menuFunc: 0,
+    menuEntries: [],
+    looping: false,
+    // Runs a handler; a handler that ends the program (exit, which throws once the runtime has
+    // ended) stops the loop instead of throwing out of a browser callback.
+    call: function(handler) {
+      if (ABORT) return;
+      try {
+        handler();
+      } catch (e) {
+        if (!(e instanceof ExitStatus)) throw e;
+      }
+    },
+    pass: function() {
+      if (ABORT) return;
+      webGlut.call(function() {
+        if (webGlut.redisplayPosted && GLUT.displayFunc) {
+          webGlut.redisplayPosted = false;
+          {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
+        }
+        if (webGlut.idleFunc) {{{ makeDynCall('v', 'webGlut.idleFunc') }}}();
+      });
+      requestAnimationFrame(webGlut.pass);  // after the end, a pass that does nothing
+    },
+  },
+
+  glutIdleFunc__deps: ['$webGlut'],
+  glutIdleFunc: function(func) { webGlut.idleFunc = func; },
+
+  glutPostRedisplay__deps: ['$webGlut'],
+  glutPostRedisplay: function() { webGlut.redisplayPosted = true; },
+
+  glutMainLoop__deps: ['$webGlut', '$GLUT', 'glutReshapeWindow'],
+  glutMainLoop: function() {
+    // The Up key ends the program from GLUT's own key listener: guarded as the loop's handlers are.
+    window.removeEventListener('keydown', GLUT.onKeydown, true);
+    var onKeydown = GLUT.onKeydown;
+    GLUT.onKeydown = function(event) {
+      if (corvalunePage.menuIsOpen()) return;  // the menu's own keys
+      webGlut.call(function() { onKeydown(event); });
+    };
+    window.addEventListener('keydown', GLUT.onKeydown, true);
+    _glutReshapeWindow(Module['canvas'].width, Module['canvas'].height);
+    requestAnimationFrame(webGlut.pass);
+    throw 'unwind';
+  },
+
+  // Emscripten's, and then the OpenGL ES 1.1 layer started on the new context, before the program
+  // makes its first GL call. A window without them ends the program with status 1, as the
+  // desktop's toolkit does, once the user has been told why.
+  glutCreateWindow__deps: ['$Browser', '$GLUT', 'startGles1OnWebGl', 'exit'],
+  glutCreateWindow: function(name) {
+    var contextAttributes = {
+      antialias: ((GLUT.initDisplayMode & 0x0080 /*GLUT_MULTISAMPLE*/) != 0),
+      depth: ((GLUT.initDisplayMode & 0x0010 /*GLUT_DEPTH*/) != 0),
+      stencil: ((GLUT.initDisplayMode & 0x0020 /*GLUT_STENCIL*/) != 0),
+      alpha: ((GLUT.initDisplayMode & 0x0008 /*GLUT_ALPHA*/) != 0)
+    };
+    Module.ctx = Browser.createContext(Module['canvas'], true, true, contextAttributes);
+    if (!Module.ctx) {
+      corvalunePage.showError('No WebGL', 'this browser gives the page no WebGL context');
+    } else if (!_startGles1OnWebGl()) {
+      corvalunePage.showError('OpenGL ES 1.1 cannot run on this WebGL', "the browser's console says why");
+    } else {
+      return 1;
+    }
+    _exit(1);
+    return 1;
+  },
+
+  glutCreateMenu__deps: ['$webGlut'],
+  glutCreateMenu: function(func) {
+    webGlut.menuFunc = func;
+    webGlut.menuEntries = [];
+    return 1;
+  },
+
+  glutAddMenuEntry__deps: ['$webGlut'],
+  glutAddMenuEntry: function(label, value) {
+    webGlut.menuEntries.push({label: UTF8ToString(label), value: value});
+  },
+
+  glutAttachMenu__deps: ['$webGlut'],
+  glutAttachMenu: function(button) {
+    var func = webGlut.menuFunc;
+    corvalunePage.attachMenu(Module['canvas'], button, webGlut.menuEntries, function(value) {
+      webGlut.call(function() { {{{ makeDynCall('vi', 'func') }}}(value); });
+    });
+  },
+
+  corvalune_show_error: function(text, detail) {
+    corvalunePage.showError(UTF8ToString(text), UTF8ToString(detail));
+  },
+
+  corvalune_page_directory__deps: ['$stringToNewUTF8'],
+  corvalune_page_directory: function() { return stringToNewUTF8(corvalunePage.directory()); },
+
+  corvalune_fetched_size__deps: ['$stringToNewUTF8'],
+  corvalune_fetched_size: function(name, why) {
+    var file = corvalunePage.fetched(UTF8ToString(name));
+    if (file.bytes) return file.bytes.length;
+    HEAPU32[why >> 2] = stringToNewUTF8(file.why);
+    return -1;
+  },
+
+  corvalune_copy_fetched: function(offset, out, count) {
+    HEAPU8.set(corvalunePage.fetchedBytes().subarray(offset, offset + count), out);
+  },
+});

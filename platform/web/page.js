@@ -1,0 +1,215 @@
+// The page around the program: fetches the bitmap from the page's own directory before the
+// program starts, shows the program's error messages in modal dialogs one after another, shows the
+// popup menu that the program attaches to a mouse button, and says when the program has ended.
+'use strict';
+
+const BITMAP_NAME = 'zeus.bmp';
+// A server that takes the request and never answers gets a message, not a page that waits for ever.
+const FETCH_TIMEOUT_MS = 30000;
+
+const corvalunePage = (function () {
+  const canvas = document.getElementById('canvas');
+  const status = document.getElementById('status');
+  let bitmap = {why: 'not fetched'};
+
+  function directory() {
+    return new URL('.', document.baseURI).href;
+  }
+
+  // Why a response is not the file's bytes, or null when it is.
+  function refusal(response) {
+    if (response.type === 'opaque' || response.type === 'opaqueredirect' || response.type === 'error') {
+      return 'not a regular response (' + response.type + ')';
+    }
+    if (!response.ok) return ('HTTP ' + response.status + ' ' + response.statusText).trim();
+    return null;
+  }
+
+  async function fetchBitmap() {
+    const abort = new AbortController();
+    const timer = setTimeout(() => abort.abort(), FETCH_TIMEOUT_MS);
+    try {
+      const response = await fetch(new URL(BITMAP_NAME, directory()), {signal: abort.signal, cache: 'no-cache'});
+      const why = refusal(response);
+      bitmap = why ? {why: why} : {bytes: new Uint8Array(await response.arrayBuffer())};
+    } catch (error) {
+      const why = abort.signal.aborted ? 'no answer in ' + FETCH_TIMEOUT_MS / 1000 + ' seconds' : error.message;
+      bitmap = {why: 'the browser could not fetch it: ' + why};
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  function fetched(name) {
+    return name === BITMAP_NAME ? bitmap : {why: 'not fetched'};
+  }
+
+  // Modal dialogs titled "Error", one at a time, in the order the program showed them.
+  const errors = [];
+  const dialog = document.getElementById('error');
+  dialog.addEventListener('close', () => {
+    errors.shift();
+    if (errors.length > 0) showNextError();
+  });
+  function showNextError() {
+    document.getElementById('error-text').textContent = errors[0].text;
+    document.getElementById('error-detail').textContent = errors[0].detail;
+    dialog.showModal();
+  }
+  function showError(text, detail) {
+    errors.push({text: text, detail: detail});
+    if (errors.length === 1) showNextError();
+  }
+
+  function ended(code) {
+    status.textContent = 'Corvalune has ended' + (code === 0 ? '.' : ' (status ' + code + ').') +
+      ' Reload the page to start it again.';
+    document.body.classList.add('ended');
+    closeMenu();
+  }
+
+  // The popup menu: opened by a press of its button on the canvas, with its corner at the pointer.
+  // A release over an entry after the pointer has moved chooses it (press, drag, release); a
+  // release where the press was leaves it open, to choose with a second click or tap; Escape or a
+  // press outside it closes it choosing nothing. The keyboard opens it from the focused canvas
+  // (Enter, Space, the menu key or Shift+F10) and moves through it with the arrows.
+  const menu = document.getElementById('menu');
+  const DRAG_SLOP = 4;  // pixels the pointer may wander and still be a click
+  let choose = null;
+  let opening = null;  // the press that opened the menu, until its release
+
+  function menuIsOpen() {
+    return !menu.hidden;
+  }
+
+  function items() {
+    return Array.from(menu.querySelectorAll('[role=menuitem]'));
+  }
+
+  function openMenu(x, y, focusFirst) {
+    menu.hidden = false;
+    // Inside the page where the pointer is too near its edge, as a desktop keeps a menu on the screen.
+    const page = document.documentElement, size = menu.getBoundingClientRect();
+    menu.style.left = Math.min(x, Math.max(0, page.clientWidth - Math.ceil(size.width))) + window.scrollX + 'px';
+    menu.style.top = Math.min(y, Math.max(0, page.clientHeight - Math.ceil(size.height))) + window.scrollY + 'px';
+    canvas.setAttribute('aria-expanded', 'true');
+    // Opened by the pointer, the menu itself has the focus, so that the arrows move into it.
+    (focusFirst ? items()[0] : menu).focus();
+  }
+
+  function closeMenu() {
+    if (!menuIsOpen()) return;
+    menu.hidden = true;
+    opening = null;
+    canvas.setAttribute('aria-expanded', 'false');
+    if (document.activeElement && menu.contains(document.activeElement)) canvas.focus();
+  }
+
+  function chooseItem(item) {
+    closeMenu();  // the handler runs once the menu has gone, as on the desktop
+    if (!document.body.classList.contains('ended')) choose(Number(item.dataset.value));
+  }
+
+  function itemAt(x, y) {
+    const element = document.elementFromPoint(x, y);
+    return element && element.closest ? element.closest('#menu [role=menuitem]') : null;
+  }
+
+  function attachMenu(target, button, entries, onChoice) {
+    choose = onChoice;
+    for (const entry of entries) {
+      const item = document.createElement('li');
+      item.setAttribute('role', 'menuitem');
+      item.tabIndex = -1;
+      item.textContent = entry.label;
+      item.dataset.value = entry.value;
+      menu.appendChild(item);
+    }
+    menu.tabIndex = -1;
+    target.setAttribute('aria-haspopup', 'menu');
+    target.setAttribute('aria-controls', menu.id);
+    target.setAttribute('aria-expanded', 'false');
+
+    // Captured on the window, before GLUT's own listeners: a press that opens, chooses or closes
+    // the menu reaches no other handler.
+    window.addEventListener('pointerdown', (event) => {
+      if (document.body.classList.contains('ended')) return;
+      if (menuIsOpen()) {
+        if (!menu.contains(event.target) && !itemAt(event.clientX, event.clientY)) closeMenu();
+        event.preventDefault();
+        return;
+      }
+      if (event.target !== target || event.button !== button) return;
+      event.preventDefault();
+      opening = {x: event.clientX, y: event.clientY, id: event.pointerId};
+      openMenu(event.clientX, event.clientY, false);
+    }, true);
+    window.addEventListener('pointerup', (event) => {
+      if (!menuIsOpen()) return;
+      const item = itemAt(event.clientX, event.clientY);
+      if (opening && opening.id === event.pointerId) {
+        const moved = Math.abs(event.clientX - opening.x) > DRAG_SLOP || Math.abs(event.clientY - opening.y) > DRAG_SLOP;
+        opening = null;
+        if (!moved) return;  // a click or a tap: the menu stays open for the next one
+      }
+      if (item) chooseItem(item);
+    }, true);
+    menu.addEventListener('pointermove', (event) => {
+      const item = itemAt(event.clientX, event.clientY);
+      if (item && document.activeElement !== item) item.focus();
+    });
+    menu.addEventListener('contextmenu', (event) => event.preventDefault());
+    target.addEventListener('contextmenu', (event) => event.preventDefault());
+    target.addEventListener('keydown', (event) => {
+      const opens = event.key === 'Enter' || event.key === ' ' || event.key === 'ContextMenu' ||
+        (event.key === 'F10' && event.shiftKey);
+      if (!opens || menuIsOpen() || document.body.classList.contains('ended')) return;
+      event.preventDefault();
+      const box = target.getBoundingClientRect();
+      openMenu(box.left, box.top, true);
+    });
+    menu.addEventListener('keydown', (event) => {
+      const list = items();
+      const at = list.indexOf(document.activeElement);
+      const moves = {ArrowDown: 1, ArrowUp: -1};
+      if (event.key in moves) {
+        list[(at + moves[event.key] + list.length) % list.length].focus();
+      } else if (event.key === 'Home' || event.key === 'End') {
+        list[event.key === 'Home' ? 0 : list.length - 1].focus();
+      } else if ((event.key === 'Enter' || event.key === ' ') && at >= 0) {
+        chooseItem(list[at]);
+      } else if (event.key === 'Escape' || event.key === 'Tab') {
+        closeMenu();
+      } else {
+        return;
+      }
+      event.preventDefault();
+    });
+    window.addEventListener('keydown', (event) => {
+      if (event.key === 'Escape' && menuIsOpen()) {
+        closeMenu();
+        event.preventDefault();
+      }
+    });
+  }
+
+  return {directory, fetchBitmap, fetched, fetchedBytes: () => bitmap.bytes, showError, ended, attachMenu, menuIsOpen};
+})();
+
+var Module = {
+  canvas: document.getElementById('canvas'),
+  preRun: [() => {
+    Module.addRunDependency(BITMAP_NAME);
+    corvalunePage.fetchBitmap().then(() => Module.removeRunDependency(BITMAP_NAME));
+  }],
+  onExit: corvalunePage.ended,
+  onAbort: (what) => {
+    // A page opened as a file: the browser fetches neither the program nor its picture from there.
+    const served = location.protocol !== 'file:';
+    corvalunePage.showError('Corvalune could not start', served ? String(what) :
+      'the browser loads the program only from a web server: serve this directory, for instance with ' +
+      '"python3 -m http.server" in it, and open the page from there');
+  },
+  print: (text) => console.log(text),
+  printErr: (text) => console.error(text),
+};

@@ -1,0 +1,471 @@
+"""The web page in a real browser, headless chromium, as a person uses it: its frames read back from
+the canvas and compared with the contact sheet that the same scene and texture code draws in the
+same browser, and that sheet with the desktop's reference picture.
+
+cases.py --list, or cases.py --case NAME --page DIR --sheet DIR --reference PNG --work DIR
+
+Most cases hold the page's requestAnimationFrame callbacks and run them one pass at a time, so that
+each frame's angles are known (2 and 3 degrees a pass) and each frame is read in the task that drew
+it."""
+import argparse
+import base64
+import os
+import shutil
+import sys
+import tempfile
+
+from PIL import Image, ImageChops, ImageStat
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+
+# Runs before the page's own scripts: rAF callbacks are held until stepFrames runs them, and a frame
+# is read from the WebGL canvas right after the pass that drew it.
+STEPPING = r"""
+(() => {
+  const held = [];
+  window.requestAnimationFrame = (callback) => held.push(callback);
+  window.stepFrames = (count) => {
+    for (let i = 0; i < count; ++i) held.splice(0).forEach((callback) => callback(performance.now()));
+  };
+  window.heldFrames = () => held.length;
+  window.readFrame = () => {
+    const gl = Module.ctx, width = gl.drawingBufferWidth, height = gl.drawingBufferHeight;
+    const pixels = new Uint8Array(width * height * 4);
+    gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+    return {width, height, rgba: btoa(text)};
+  };
+})();
+"""
+
+# The contact sheet's layout (tools/offscreen_pictures.cpp): cells of 240 pixels, 10 apart, under
+# the headings; rows lit, unlit, lit far, unlit far.
+CELL, GAP, CAPTION, ROWS = 240, 10, 24, 4
+LIT, UNLIT = 0, 1
+
+# How near two pictures of the same thing drawn by two GLs must be: the mean difference of a
+# channel, out of 255, and the share of pixels that differ by more than a quarter in any channel.
+REFERENCE_MEAN = 2.0
+REFERENCE_FAR_PIXELS = 0.01
+# Two frames of the same GL and the same state.
+SAME_MEAN = 0.5
+
+MENU_LABELS = ["Change Filter", "Toggle Lighting", "Quit"]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def cell(sheet, texture, row):
+    """One cube of the sheet."""
+    heading = sheet.height - GAP - ROWS * (CELL + CAPTION + GAP)
+    left = GAP + texture * (CELL + GAP)
+    top = GAP + heading + row * (CELL + CAPTION + GAP)
+    return sheet.crop((left, top, left + CELL, top + CELL))
+
+
+def mean_difference(a, b):
+    return sum(ImageStat.Stat(ImageChops.difference(a, b)).mean) / 3
+
+
+def far_pixels(a, b):
+    """The share of pixels that differ by more than 64 in some channel."""
+    difference = ImageChops.difference(a, b).point(lambda v: 255 if v > 64 else 0)
+    r, g, b_ = difference.split()
+    worst = ImageChops.lighter(ImageChops.lighter(r, g), b_)
+    return worst.histogram()[255] / (a.width * a.height)
+
+
+class Session:
+    """A served directory with the page (and the sheet) and a browser on it."""
+
+    def __init__(self, args, bitmap="default", canvas=None, drop=None):
+        self.args = args
+        self.root = tempfile.mkdtemp(prefix="web-", dir=args.work)
+        page = os.path.join(self.root, "page")
+        shutil.copytree(args.page, page)
+        shutil.copytree(args.sheet, os.path.join(self.root, "sheet"))
+        bitmap_path = os.path.join(page, "zeus.bmp")
+        if bitmap == "missing":
+            os.remove(bitmap_path)
+        elif bitmap == "malformed":
+            with open(bitmap_path, "wb") as f:
+                f.write(b"BM not a bitmap")
+        if canvas:
+            index = os.path.join(page, "index.html")
+            text = open(index).read().replace('width="300" height="300"', 'width="%d" height="%d"' % canvas)
+            open(index, "w").write(text)
+        self.server = browser.Server(self.root, drop)
+        self.browser = browser.Browser()
+        self.passes = 0
+
+    def close(self):
+        self.browser.close()
+        self.server.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, *rest):
+        self.close()
+        if kind is None:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def page_url(self):
+        return self.server.url + "page/index.html"
+
+    def sheet(self, x=None, y=None):
+        """The contact sheet drawn in this browser, with the cubes at the given angles."""
+        query = "" if x is None else "?x=%g&y=%g" % (x, y)
+        self.browser.navigate(self.server.url + "sheet/sheet.html" + query)
+        self.browser.wait_for("window.sheet || document.getElementById('status').textContent", "the sheet")
+        drawn = self.browser.evaluate("window.sheet")
+        check(drawn, "the sheet was not drawn: " + repr(self.browser.console))
+        return Image.frombytes("RGB", (drawn["width"], drawn["height"]), base64.b64decode(drawn["rgb"]))
+
+    def open_page(self, stepping=True):
+        self.browser.navigate(self.page_url(), before_load=STEPPING if stepping else None)
+        self.passes = 0
+
+    def wait_running(self):
+        self.browser.wait_for("window.heldFrames && heldFrames() > 0", "the program's first frame")
+
+    def step(self, count=1):
+        self.browser.evaluate("stepFrames(%d)" % count)
+        self.passes += count
+
+    def frame(self):
+        """Runs one pass and reads the frame it drew, with the angles it was drawn at."""
+        frame = self.browser.evaluate("stepFrames(1), readFrame()")
+        angles = (2 * self.passes, 3 * self.passes)
+        self.passes += 1
+        picture = Image.frombytes("RGBA", (frame["width"], frame["height"]), base64.b64decode(frame["rgba"]))
+        return picture.convert("RGB").transpose(Image.FLIP_TOP_BOTTOM), angles
+
+    def rect(self, selector):
+        return self.browser.evaluate("(() => { const r = document.querySelector(%r).getBoundingClientRect();"
+                                     " return {x: r.left, y: r.top, width: r.width, height: r.height}; })()"
+                                     % selector)
+
+    def item_centre(self, label):
+        index = MENU_LABELS.index(label) + 1
+        r = self.rect("#menu [role=menuitem]:nth-child(%d)" % index)
+        return r["x"] + r["width"] / 2, r["y"] + r["height"] / 2
+
+    def menu_open(self):
+        return self.browser.evaluate("!document.getElementById('menu').hidden")
+
+    def ended(self):
+        return self.browser.evaluate("document.getElementById('status').textContent")
+
+
+# The first frame that the menu's cases look at: turned far enough (30 and 45 degrees) to show the
+# left face, where repeating and clamping differ, beside the front one.
+FIRST_CHECKED_PASS = 15
+
+
+def sheets_for(session, first, count):
+    """The sheets at the angles of `count` passes from the pass after `first` passes."""
+    return {(2 * p, 3 * p): session.sheet(2 * p, 3 * p) for p in range(first, first + count)}
+
+
+def which_view(frame, sheets, angles):
+    """The (texture object, lit or unlit) of the sheet's near cells that the frame matches best, and
+    how far it is from it."""
+    sheet = sheets[angles]
+    scores = {(t, row): mean_difference(frame, cell(sheet, t, row)) for t in range(4) for row in (LIT, UNLIT)}
+    best = min(scores, key=scores.get)
+    return best, scores[best]
+
+
+def expect_view(session, sheets, texture, row, what):
+    frame, angles = session.frame()
+    view, score = which_view(frame, sheets, angles)
+    check(view == (texture, row) and score < SAME_MEAN,
+          "%s: the frame at %s is texture object %d %s (mean difference %.2f), not %d %s" %
+          (what, angles, view[0] + 1, "lit" if view[1] == LIT else "unlit", score, texture + 1,
+           "lit" if row == LIT else "unlit"))
+
+
+def expect_ended(session, what):
+    session.browser.wait_for("document.getElementById('status').textContent.includes('ended')", what)
+    session.step(1)
+    check(session.browser.evaluate("heldFrames()") == 0, what + ": the loop still asks for frames")
+    check(not session.menu_open(), what + ": the menu is still open")
+
+
+def expect_no_errors(session):
+    errors = session.browser.errors()
+    check(not errors, "the console has errors: %r" % errors)
+
+
+# Each way of choosing an entry: opens the menu at `at` (a point on the canvas) and chooses `label`.
+def choose_by_drag(session, at, label):
+    b = session.browser
+    b.mouse("mousePressed", *at)
+    check_menu_at(session, at)
+    x, y = session.item_centre(label)
+    b.mouse("mouseMoved", x, y)
+    b.mouse("mouseReleased", x, y, buttons=0)
+
+
+def choose_by_two_clicks(session, at, label):
+    session.browser.click(*at)
+    check_menu_at(session, at)
+    session.browser.click(*session.item_centre(label))
+
+
+def choose_by_taps(session, at, label):
+    session.browser.tap(*at)
+    check_menu_at(session, at)
+    session.browser.tap(*session.item_centre(label))
+
+
+def choose_by_keyboard(session, at, label):
+    b = session.browser
+    b.evaluate("document.getElementById('canvas').focus()")
+    b.key("Enter", "Enter", 13)
+    check(session.menu_open(), "Enter on the canvas did not open the menu")
+    check(b.evaluate("document.activeElement.textContent") == MENU_LABELS[0], "the first entry has no focus")
+    # Up from the first entry wraps round to the last (and is no Up key for the program), then down.
+    b.key("ArrowUp", "ArrowUp", 38)
+    for _ in range(MENU_LABELS.index(label) + 1):
+        b.key("ArrowDown", "ArrowDown", 40)
+    check(b.evaluate("document.activeElement.textContent") == label, "the arrows did not reach " + label)
+    b.key("Enter", "Enter", 13)
+
+
+def check_menu_at(session, at):
+    check(session.menu_open(), "the menu did not open")
+    r = session.rect("#menu")
+    check(abs(r["x"] - at[0]) <= 1 and abs(r["y"] - at[1]) <= 1,
+          "the menu's corner is at (%g, %g), not at the pointer %r" % (r["x"], r["y"], at))
+    check(session.browser.evaluate("document.getElementById('menu').getAttribute('role')") == "menu",
+          "the menu has no role 'menu'")
+    labels = session.browser.evaluate("Array.from(document.querySelectorAll('#menu [role=menuitem]'))"
+                                      ".map((item) => item.textContent)")
+    check(labels == MENU_LABELS, "the menu lists %r" % labels)
+
+
+CHOOSERS = {"drag": choose_by_drag, "two_clicks": choose_by_two_clicks, "taps": choose_by_taps,
+            "keyboard": choose_by_keyboard}
+
+
+def start_for_menu(session):
+    """The sheets for the next three frames, the page started and turned to the first of them, the
+    canvas's place and a point on it to open the menu at."""
+    sheets = sheets_for(session, FIRST_CHECKED_PASS, 3)
+    session.open_page()
+    session.wait_running()
+    session.step(FIRST_CHECKED_PASS)
+    canvas = session.rect("#canvas")
+    return sheets, canvas, (canvas["x"] + 60, canvas["y"] + 50)
+
+
+def menu_case(way):
+    def run(args):
+        with Session(args, canvas=(CELL, CELL)) as session:
+            sheets, canvas, at = start_for_menu(session)
+            expect_view(session, sheets, 0, LIT, "at the start")
+            CHOOSERS[way](session, at, "Change Filter")
+            check(not session.menu_open(), "the menu stayed open after Change Filter")
+            expect_view(session, sheets, 1, LIT, "after Change Filter")
+            CHOOSERS[way](session, at, "Toggle Lighting")
+            expect_view(session, sheets, 1, UNLIT, "after Toggle Lighting")
+            CHOOSERS[way](session, at, "Quit")
+            expect_ended(session, "after Quit")
+            expect_no_errors(session)
+    return run
+
+
+def case_menu_closes(args):
+    """Escape, and a press outside the menu, close it choosing nothing."""
+    with Session(args, canvas=(CELL, CELL)) as session:
+        sheets, canvas, at = start_for_menu(session)
+        b = session.browser
+        closers = [("Escape", lambda: b.key("Escape", "Escape", 27)),
+                   ("a press on the canvas outside the menu", lambda: b.click(canvas["x"] + 5, canvas["y"] + 200)),
+                   ("a press outside the canvas", lambda: b.click(canvas["x"] + 400, canvas["y"] + 100))]
+        for what, close in closers:
+            b.click(*at)
+            check(session.menu_open(), "the menu did not open")
+            b.key("ArrowDown", "ArrowDown", 40)
+            check(b.evaluate("document.activeElement.textContent") == MENU_LABELS[0],
+                  "Down in the menu opened by the pointer did not reach its first entry")
+            close()
+            check(not session.menu_open(), what + " left the menu open")
+            expect_view(session, sheets, 0, LIT, "after " + what)
+        expect_no_errors(session)
+
+
+def case_menu_near_the_edge(args):
+    """On a small screen, a press near its corner opens the menu inside the page, over the pointer;
+    the press's own release chooses nothing, the next click does."""
+    with Session(args) as session:
+        b = session.browser
+        width, height = 320, 240
+        b.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=False)
+        session.open_page()
+        session.wait_running()
+        b.evaluate("window.scrollTo(0, document.getElementById('canvas').offsetTop), true")
+        # The page without its scroll bars.
+        width, height = b.evaluate("[document.documentElement.clientWidth, document.documentElement.clientHeight]")
+        at = (width - 12, height - 12)
+        b.click(*at)
+        check(session.menu_open(), "the menu did not open")
+        r = session.rect("#menu")
+        check(r["x"] >= 0 and r["y"] >= 0 and r["x"] + r["width"] <= width and r["y"] + r["height"] <= height,
+              "the menu at %r leaves the %dx%d page" % (r, width, height))
+        check(r["x"] <= at[0] <= r["x"] + r["width"] and r["y"] <= at[1] <= r["y"] + r["height"],
+              "the menu is not over the pointer")
+        session.step(1)
+        check("ended" not in session.ended() and session.menu_open(), "the opening click chose an entry")
+        b.click(*session.item_centre("Quit"))
+        expect_ended(session, "after Quit")
+        expect_no_errors(session)
+
+
+def case_up_key_ends(args):
+    """The Up key ends the program; other keys do nothing."""
+    with Session(args) as session:
+        session.open_page()
+        session.wait_running()
+        b = session.browser
+        for key, code, number in [("ArrowDown", "ArrowDown", 40), ("ArrowLeft", "ArrowLeft", 37),
+                                  ("ArrowRight", "ArrowRight", 39), ("F1", "F1", 112), ("a", "KeyA", 65)]:
+            b.key(key, code, number)
+            first, _ = session.frame()
+            second, _ = session.frame()
+            check(mean_difference(first, second) > 1, "the cube stopped after the key " + key)
+            check("ended" not in session.ended(), "the key %s ended the program" % key)
+        b.key("ArrowUp", "ArrowUp", 38)
+        expect_ended(session, "after the Up key")
+        expect_no_errors(session)
+
+
+def case_draws(args):
+    """Unheld, at the browser's own pace: the lit, textured cube, a new picture every frame."""
+    with Session(args) as session:
+        b = session.browser
+        b.navigate(session.page_url(), before_load="""
+            window.frames = 0;
+            const request = window.requestAnimationFrame.bind(window);
+            window.requestAnimationFrame = (callback) => request((time) => { ++window.frames; callback(time); });""")
+        b.wait_for("window.frames >= 2", "the first frames")
+        clip = session.rect("#canvas")
+        first = b.screenshot(clip)
+        b.evaluate("new Promise((resolve) => { const until = window.frames + 3;"
+                   " const check = () => window.frames >= until ? resolve() : setTimeout(check, 5); check(); })")
+        second = b.screenshot(clip)
+        check(mean_difference(first, second) > 1, "the canvas did not change from frame to frame")
+        for picture in (first, second):
+            colours = picture.getcolors(picture.width * picture.height)
+            lit = sum(count for count, colour in colours if max(colour) > 40)
+            check(lit > picture.width * picture.height // 10, "the cube covers too little of the canvas")
+            check(len(colours) > 200, "the cube shows %d colours, not a texture" % len(colours))
+        expect_no_errors(session)
+
+
+def bitmap_case(bitmap, first_message, reason):
+    def run(args):
+        with Session(args, bitmap=bitmap) as session:
+            b = session.browser
+            session.open_page()
+            url = session.server.url + "page/zeus.bmp"
+            for text, detail in [(first_message, url + ": " + reason), ("Error loading textures", "")]:
+                b.wait_for("document.getElementById('error').open", "the dialog '%s'" % text)
+                shown = b.evaluate("[document.getElementById('error-text').textContent,"
+                                   " document.getElementById('error-detail').textContent,"
+                                   " document.querySelector('#error button').textContent]")
+                check(shown[0] == text and shown[1].startswith(detail) and shown[2] == "OK",
+                      "the dialog shows %r, not %r" % (shown, [text, detail, "OK"]))
+                check(b.evaluate("document.getElementById('error').matches(':modal')"), "the dialog is not modal")
+                b.evaluate("document.querySelector('#error button').click()")
+                b.wait_for("!document.getElementById('error').open || "
+                           "document.getElementById('error-text').textContent !== %r" % text, "the dialog to close")
+            check(not b.evaluate("document.getElementById('error').open"), "a third dialog showed")
+            b.wait_for("document.getElementById('status').textContent.includes('status 1')", "the end, status 1")
+            lines = [text for level, text in b.console if level == "error" and text.startswith("Error: ")]
+            check(len(lines) == 2 and lines[0].startswith("Error: " + first_message + " (" + url) and
+                  lines[1] == "Error: Error loading textures", "the console says %r" % lines)
+    return run
+
+
+def case_fetch_fails(args):
+    """A server that drops the connection: a clear message, then the program ends."""
+    with Session(args, drop="/page/zeus.bmp") as session:
+        b = session.browser
+        session.open_page()
+        b.wait_for("document.getElementById('error').open", "the first dialog")
+        shown = b.evaluate("[document.getElementById('error-text').textContent,"
+                           " document.getElementById('error-detail').textContent]")
+        check(shown[0] == "Can't Find Bitmap" and "the browser could not fetch it" in shown[1],
+              "the dialog shows %r" % shown)
+
+
+def case_pictures_match_reference(args):
+    """The sheet drawn in the browser beside the desktop's reference, cube by cube."""
+    with Session(args) as session:
+        sheet = session.sheet()
+        reference = Image.open(args.reference).convert("RGB")
+        check(sheet.size == reference.size, "the sheet is %r, the reference %r" % (sheet.size, reference.size))
+        worst = []
+        for texture in range(4):
+            for row in range(ROWS):
+                ours, theirs = cell(sheet, texture, row), cell(reference, texture, row)
+                mean, far = mean_difference(ours, theirs), far_pixels(ours, theirs)
+                print("texture object %d, row %d: mean difference %.2f, %.2f%% of pixels far off" %
+                      (texture + 1, row + 1, mean, 100 * far))
+                if mean > REFERENCE_MEAN or far > REFERENCE_FAR_PIXELS:
+                    worst.append((texture + 1, row + 1, round(mean, 2), round(far, 4)))
+        if worst:
+            sheet.save(os.path.join(args.work, "sheet.png"))
+        check(not worst, "cubes beyond the tolerance (texture, row, mean, share): %r" % worst)
+        expect_no_errors(session)
+
+
+CASES = {
+    "draws": case_draws,
+    "menu_closes": case_menu_closes,
+    "menu_near_the_edge": case_menu_near_the_edge,
+    "up_key_ends": case_up_key_ends,
+    "missing_bitmap": bitmap_case("missing", "Can't Find Bitmap", "HTTP 404"),
+    "malformed_bitmap": bitmap_case("malformed", "Incorrect texture type", ""),
+    "fetch_fails": case_fetch_fails,
+    "pictures_match_reference": case_pictures_match_reference,
+}
+CASES.update({"menu_" + way: menu_case(way) for way in CHOOSERS})
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--case")
+    parser.add_argument("--page")
+    parser.add_argument("--sheet")
+    parser.add_argument("--reference")
+    parser.add_argument("--work")
+    args = parser.parse_args()
+    if args.list:
+        print("\n".join(sorted(CASES)))
+        return 0
+    os.makedirs(args.work, exist_ok=True)
+    try:
+        CASES[args.case](args)
+    except (Failure, browser.BrowserError) as failure:
+        print("FAIL: %s" % failure)
+        return 1
+    print("%s: passed" % args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
