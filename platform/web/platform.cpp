@@ -3,14 +3,27 @@
 // dialog of the page.
 #include "platform/platform.h"
 #include "platform/frame_pacing.h"
+#include "platform/menu_button_events.h"
+
+#include <GL/freeglut.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 // From the page's library (library_corvalune.js): queues a dialog; a second one shows once the
 // first one's OK is pressed.
 extern "C" void corvalune_show_error(const char* text, const char* detail);
 
 bool openStandardStreams() { return true; }
+
+// The page has no toolkit arguments; its menu takes the browser's own
+// events, which need no mending.
+void noteToolkitArguments(int, char**) {}
+void glutInitErrorFunc(void (*)(const char*, va_list)) {}
+void mendMenuButtonEvents() {}
+
+// Never called: glutInitErrorFunc above keeps no hook.
+[[noreturn]] void endOnToolkitError(const char*, va_list) { std::abort(); }
 
 void showError(const char* text, const std::string& detail) {
     if (detail.empty()) {
