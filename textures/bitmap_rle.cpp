@@ -45,9 +45,9 @@ const uint8_t* take(RleStream& stream, size_t count) {
 // RLE8 and RLE4: pairs of a count and a value. A count above 0 is a run of that many pixels (RLE4:
 // alternating the value's two nibbles); a count of 0 escapes: 0 ends the row, 1 ends the bitmap, 2
 // is a delta (two bytes follow: pixels right, rows up), and 3 or more is that many literal pixels,
-// padded to an even number of bytes. Whatever the stream skips stays black. Runs and literals may
-// reach into the padding that the row would have uncompressed (to 4 pixels for RLE8, 8 for RLE4),
-// since common writers encode whole padded rows; those pixels are dropped.
+// padded to an even number of bytes. Whatever the stream skips stays black. Runs, literals and
+// deltas may reach into the padding that the row would have uncompressed (to 4 pixels for RLE8, 8
+// for RLE4), since common writers encode whole padded rows; pixels there are dropped.
 bool decodeRle(const BitmapSource& source, const BitmapLayout& layout, uint8_t* rgb, std::string& why) {
     std::memset(rgb, 0, layout.imageSize);
     const bool nibbles = layout.encoding == BitmapEncoding::Rle4;
@@ -60,6 +60,12 @@ bool decodeRle(const BitmapSource& source, const BitmapLayout& layout, uint8_t* 
     uint32_t y = 0;
     const auto ended = [&]() {
         return refuse(why, "the RLE data ends after " + groupedNumber(size) + " bytes, before the end of the image");
+    };
+    // Refuses a command from (x, y) that would go past the row's padding.
+    const auto pastTheRow = [&](const std::string& command) {
+        return refuse(why, command + " from pixel " + groupedNumber(x) + " of row " + groupedNumber(y) +
+                               " goes past the end of the row (" + groupedNumber(width) + " pixels, " +
+                               groupedNumber(paddedWidth) + " with its padding)");
     };
     // The next `count` bytes, which the caller has made sure the data holds; null, saying why, when
     // they cannot be read.
@@ -74,10 +80,7 @@ bool decodeRle(const BitmapSource& source, const BitmapLayout& layout, uint8_t* 
     const auto draw = [&](uint32_t count, const char* what, auto index) {
         if (y >= layout.height) return refuse(why, "the RLE data goes on past the last row");
         if (count > paddedWidth - x) {
-            return refuse(why, std::string(what) + " of " + std::to_string(count) + " pixels from pixel " +
-                                   groupedNumber(x) + " of row " + groupedNumber(y) +
-                                   " goes past the end of the row (" + groupedNumber(width) + " pixels, " +
-                                   groupedNumber(paddedWidth) + " with its padding)");
+            return pastTheRow(std::string(what) + " of " + std::to_string(count) + " pixels");
         }
         const uint32_t shown = x < width ? std::min(count, width - x) : 0;
         uint8_t* out = rgb + y * layout.rowStride + uint64_t(std::min(x, width)) * 3;  // not past the buffer
@@ -114,9 +117,14 @@ bool decodeRle(const BitmapSource& source, const BitmapLayout& layout, uint8_t* 
             if (!offset) return false;
             const uint64_t toX = uint64_t(x) + offset[0];
             const uint64_t toY = uint64_t(y) + offset[1];
-            if (!((toY < layout.height && toX <= width) || (toY == layout.height && toX == 0))) {
-                return refuse(why, "an RLE delta of (" + std::to_string(offset[0]) + ", " + std::to_string(offset[1]) +
-                                       ") from pixel " + groupedNumber(x) + " of row " + groupedNumber(y) +
+            const auto delta = [&]() {
+                return "an RLE delta of (" + std::to_string(offset[0]) + ", " + std::to_string(offset[1]) + ")";
+            };
+            // As far into the padding as a run may go, so that a delta goes from wherever an end of
+            // row goes from.
+            if (toX > paddedWidth) return pastTheRow(delta());
+            if (toY > layout.height || (toY == layout.height && toX != 0)) {
+                return refuse(why, delta() + " from pixel " + groupedNumber(x) + " of row " + groupedNumber(y) +
                                        " goes outside the " + dimensions(layout) + " image");
             }
             x = static_cast<uint32_t>(toX);
