@@ -57,7 +57,7 @@ bool decodeRle(const BitmapSource& source, const BitmapLayout& layout, uint8_t* 
     const uint64_t paddedWidth = nibbles ? (uint64_t(width) + 7) & ~uint64_t(7) : (uint64_t(width) + 3) & ~uint64_t(3);
     const uint64_t size = layout.dataSize;
     RleStream stream = {source, layout.dataOffset, layout.dataOffset + size, 0, 0, {}};
-    uint64_t taken = 0;  // bytes of the data
+    uint64_t taken = 0;  // bytes of the data taken so far
     uint32_t x = 0;
     uint32_t y = 0;
     const auto ended = [&]() {
