@@ -116,23 +116,12 @@ void setUpScene() {
     glShadeModel(GL_SMOOTH);
 }
 
-// Says what failed when the textures could not be made; the texture set has already said why.
-void reportTexturesNotLoaded() { showError("Error loading textures"); }
-
 }  // namespace
 
-bool initScene() {
-    if (!loadTextures()) {
-        reportTexturesNotLoaded();
-        return false;
-    }
-    setUpScene();
-    return true;
-}
-
-bool initSceneFromFile(const std::string& bitmapPath) {
-    if (!loadTexturesFromFile(bitmapPath)) {
-        reportTexturesNotLoaded();
+bool initScene(const char* bitmapPath) {
+    if (!loadTextures(bitmapPath)) {
+        // What failed; the texture set has already said why.
+        showError("Error loading textures");
         return false;
     }
     setUpScene();

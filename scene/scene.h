@@ -2,14 +2,10 @@
 // answer to a new window size.
 #pragma once
 
-#include <string>
-
-// Makes the textures and sets the fixed-function state once, with the window's context current.
-// Returns false, having told the user, when the textures cannot be made.
-bool initScene();
-
-// The same with the bitmap at `bitmapPath` instead of "zeus.bmp" beside the executable.
-bool initSceneFromFile(const std::string& bitmapPath);
+// Makes the textures from the bitmap at `bitmapPath`, by default "zeus.bmp" beside the
+// executable, and sets the fixed-function state once, with the window's context current. Returns
+// false, having told the user, when the textures cannot be made.
+bool initScene(const char* bitmapPath = nullptr);
 
 // The toolkit's handlers (they swap buffers and post redisplays).
 void drawScene();     // display: renderFrame, then swap

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <functional>
@@ -448,6 +449,27 @@ TEST(BitmapReader, RleStreams) {
          {0, 2, 4, 1, 1, 3, 0, 1},
          rows({".....", "....W", "....."}),
          ""},
+        {"a delta from a row's start to past the last row, as an end of the bitmap",
+         BITMAP_RLE8,
+         {5, 0, 0, 0, 0, 2, 0, 2},
+         rows({".....", ".....", "RRRRR"}),
+         ""},
+        // Rows run to the end of their padding, wherever the stream goes from there.
+        {"a delta from the padding to its end, then the end of the row",
+         BITMAP_RLE8,
+         {6, 0, 0, 2, 2, 1, 0, 0, 5, 1, 0, 1},
+         rows({"GGGGG", ".....", "RRRRR"}),
+         ""},
+        {"a run inside the padding after a padded run draws nothing",
+         BITMAP_RLE8,
+         {6, 0, 2, 1, 0, 0, 0, 0, 5, 3, 0, 1},
+         rows({"WWWWW", ".....", "RRRRR"}),
+         ""},
+        {"an odd byte after the last pixel",
+         BITMAP_RLE8,
+         {5, 0, 0, 0, 5, 1, 0, 0, 5, 2, 9},
+         rows({"BBBBB", "GGGGG", "RRRRR"}),
+         ""},
         {"no end mark after the last pixel",
          BITMAP_RLE8,
          {5, 0, 0, 0, 5, 1, 0, 0, 5, 2},
@@ -460,6 +482,11 @@ TEST(BitmapReader, RleStreams) {
          rows({".....", ".....", "WBGRW"}),
          ""},
 
+        {"a run past the padding after a padded run",
+         BITMAP_RLE8,
+         {6, 0, 3, 1},
+         {},
+         "an RLE run of 3 pixels from pixel 6 of row 0 goes past the end of the row (5 pixels, 8 with its padding)"},
         {"a run past the padding, after one inside the row",
          BITMAP_RLE8,
          {2, 0, 7, 1},
@@ -471,11 +498,16 @@ TEST(BitmapReader, RleStreams) {
          {},
          "a row of RLE literals of 6 pixels from pixel 3 of row 0 goes past the end of the row (5 pixels, 8 with "
          "its padding)"},
-        {"a delta past the end of the row",
+        {"a delta one pixel past the row's padding",
          BITMAP_RLE8,
-         {1, 0, 0, 2, 5, 0},
+         {1, 0, 0, 2, 8, 0},
          {},
-         "an RLE delta of (5, 0) from pixel 1 of row 0 goes outside the 5 x 3 image"},
+         "an RLE delta of (8, 0) from pixel 1 of row 0 goes past the end of the row (5 pixels, 8 with its padding)"},
+        {"a delta past the last row but not to its start",
+         BITMAP_RLE8,
+         {5, 0, 0, 0, 0, 2, 1, 2},
+         {},
+         "an RLE delta of (1, 2) from pixel 0 of row 1 goes outside the 5 x 3 image"},
         {"a delta past the last row",
          BITMAP_RLE8,
          {0, 2, 0, 4},
@@ -496,6 +528,11 @@ TEST(BitmapReader, RleStreams) {
          {0, 2, 1},
          {},
          "the RLE data ends after 3 bytes, before the end of the image"},
+        {"a literal without its pad byte",
+         BITMAP_RLE8,
+         {0, 3, 0, 1, 2},
+         {},
+         "the RLE data ends after 5 bytes, before the end of the image"},
         {"cut inside literals",
          BITMAP_RLE8,
          {0, 4, 1, 2},
@@ -723,6 +760,30 @@ TEST(BitmapReader, SizesPastTheAddressSpaceAreRefusedNotCut) {
             EXPECT_EQ(layout.imageSize, c.imageSize) << c.variant;
         }
     }
+}
+
+TEST(BitmapReader, APictureThatFitsIsRefusedWhereItsDataDoesNot) {
+    // 32-bit rows are read whole before they are converted, and take 4 bytes a pixel where the
+    // picture takes 3: a side near the root of a third of the largest block makes an image that can
+    // be allocated and data that cannot. The side follows the build's addresses: 24,770 pixels in
+    // 32 bits (i386, as tools/test-arch runs it), some 1.6 billion in 64, where no real file is
+    // that long but a source may say it is.
+    const uint64_t largestBlock = PTRDIFF_MAX;
+    const uint32_t side = static_cast<uint32_t>(std::sqrt(double(largestBlock) / 3.5));
+    const uint64_t imageSize = (uint64_t(side) * 3 + 3) / 4 * 4 * side;
+    const uint64_t dataSize = uint64_t(side) * 4 * side;
+    ASSERT_TRUE(imageSize <= largestBlock && dataSize > largestBlock) << side;
+
+    const BitmapVariant& variant = variantNamed("32-bit");
+    LongFile file = {writeBitmap(samplePicture(variant), variant), 0};
+    setU32(file.start, OFFSET_WIDTH, side);
+    setU32(file.start, OFFSET_HEIGHT, side);
+    file.size = getU32(file.start, OFFSET_DATA_OFFSET) + dataSize;
+    RgbImage image;
+    std::string why;
+    EXPECT_EQ(readLong(file, image, why), BitmapResult::Malformed);
+    EXPECT_EQ(why, "a " + groupedNumber(side) + " x " + groupedNumber(side) + " image is too large to address");
+    EXPECT_EQ(file.bytesRead, BITMAP_HEAD_LIMIT) << "only the headers are read";
 }
 
 TEST(BitmapReader, EveryPrefixOfAFileIsRefusedCleanly) {

@@ -87,7 +87,7 @@ TEST(TextureSet, MissingBitmapMakesNoTextureObject) {
     ASSERT_TRUE(makeOffscreenContext(16, 16, why)) << why;
     std::set<GLuint> before = existingTextures();
     recordedErrors().clear();
-    EXPECT_FALSE(loadTexturesFromFile("/nonexistent/zeus.bmp"));
+    EXPECT_FALSE(loadTextures("/nonexistent/zeus.bmp"));
     EXPECT_EQ(recordedTexts(), std::vector<std::string>{"Can't Find Bitmap"});
     EXPECT_EQ(existingTextures(), before);
     destroyOffscreenContext();
@@ -107,7 +107,7 @@ TEST(TextureSet, ASideLongerThanTheDriverTakesIsRefusedBeforeThePixelsAreLookedF
         setU32(file, 22, height);
         file.resize(54);
         recordedErrors().clear();
-        EXPECT_FALSE(loadTexturesFromFile(writeScratchFile("too-large.bmp", file)));
+        EXPECT_FALSE(loadTextures(writeScratchFile("too-large.bmp", file).c_str()));
         ASSERT_EQ(recordedTexts(), std::vector<std::string>{"Incorrect texture type"});
         const std::string limit = groupedNumber(width) + " x " + groupedNumber(height) + " pixels is more than the " +
                                   groupedNumber(largest) + " x " + groupedNumber(largest) +
@@ -118,7 +118,7 @@ TEST(TextureSet, ASideLongerThanTheDriverTakesIsRefusedBeforeThePixelsAreLookedF
     }
     // At the limit itself the four objects are made.
     recordedErrors().clear();
-    EXPECT_TRUE(loadTexturesFromFile(writeScratchFile("largest.bmp", makeBitmap24(largest, 1, grey))));
+    EXPECT_TRUE(loadTextures(writeScratchFile("largest.bmp", makeBitmap24(largest, 1, grey)).c_str()));
     EXPECT_TRUE(recordedErrors().empty());
     EXPECT_EQ(existingTextures().size(), before.size() + TEXTURE_COUNT);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -161,7 +161,7 @@ TEST(TextureSet, MipmappedObjectSamplesSmallerLevelsAndTheFullSizeLevelStaysWhol
     // Single black and white texels: every level below the full-size one is grey.
     auto checker = [](uint32_t x, uint32_t y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; };
     recordedErrors().clear();
-    ASSERT_TRUE(loadTexturesFromFile(writeScratchFile("checker.bmp", makeBitmap24(64, 64, checker))));
+    ASSERT_TRUE(loadTextures(writeScratchFile("checker.bmp", makeBitmap24(64, 64, checker)).c_str()));
     glEnable(GL_TEXTURE_2D);
     const GLfloat square[] = {-1, -1, 1, -1, -1, 1, 1, 1};
     glVertexPointer(2, GL_FLOAT, 0, square);

@@ -87,8 +87,8 @@ std::string tooLarge(const BitmapLayout& layout) {
 }
 
 bool pixelsInside(const BitmapLayout& layout, const char* what, uint64_t end, std::string& why) {
-    return refuse(why, "the pixel data would start at byte " + groupedNumber(layout.dataOffset) + ", inside the " +
-                           what + " (which end at byte " + groupedNumber(end) + ")");
+    return refused(why, "the pixel data would start at byte " + groupedNumber(layout.dataOffset) + ", inside the " +
+                            what + " (which end at byte " + groupedNumber(end) + ")");
 }
 
 template <size_t N>
@@ -104,19 +104,19 @@ bool chooseHeaderKind(uint32_t size, HeaderKind& kind, std::string& why) {
     } else if (among(size, OS2_HEADER_SIZES)) {
         kind = HeaderKind::Os2;
     } else {
-        return refuse(why, "an information header of " + groupedNumber(size) +
-                               " bytes is not supported (Windows: 40, 52, 56, 108 or 124; OS/2: 12, or 16 to 64 "
-                               "ending with a field)");
+        return refused(why, "an information header of " + groupedNumber(size) +
+                                " bytes is not supported (Windows: 40, 52, 56, 108 or 124; OS/2: 12, or 16 to 64 "
+                                "ending with a field)");
     }
     return true;
 }
 
 bool checkDimensions(const BitmapInfo& info, std::string& why) {
-    if (info.biPlanes != 1) return refuse(why, "a plane count of " + groupedNumber(info.biPlanes) + " (BMP has 1)");
-    if (info.biWidth <= 0) return refuse(why, "a width of " + signedNumber(info.biWidth) + " pixels");
+    if (info.biPlanes != 1) return refused(why, "a plane count of " + groupedNumber(info.biPlanes) + " (BMP has 1)");
+    if (info.biWidth <= 0) return refused(why, "a width of " + signedNumber(info.biWidth) + " pixels");
     // -2^31 has no positive counterpart, so it cannot be a top-down height.
     if (info.biHeight == 0 || info.biHeight == INT32_MIN) {
-        return refuse(why, "a height of " + signedNumber(info.biHeight) + " pixels");
+        return refused(why, "a height of " + signedNumber(info.biHeight) + " pixels");
     }
     return true;
 }
@@ -128,7 +128,7 @@ bool unsupportedWith(const BitmapInfo& info, std::string& why) {
     const char* name = compression == BITMAP_BITFIELDS        ? "bit-field masks (or OS/2 Huffman coding)"
                        : compression == BITMAP_ALPHABITFIELDS ? "bit-field masks"
                                                               : "RLE compression";
-    return refuse(why, std::to_string(info.biBitCount) + "-bit images with " + name + " are not supported");
+    return refused(why, std::to_string(info.biBitCount) + "-bit images with " + name + " are not supported");
 }
 
 // Compressions that no bit count makes readable. They come first: a JPEG or PNG inside a BMP file
@@ -144,9 +144,9 @@ bool checkCompression(const BitmapInfo& info, HeaderKind kind, std::string& why)
         case BITMAP_ALPHABITFIELDS:
             return true;
         case BITMAP_JPEG:
-            return refuse(why, "JPEG compression (or OS/2 RLE24) is not supported");
+            return refused(why, "JPEG compression (or OS/2 RLE24) is not supported");
         case BITMAP_PNG:
-            return refuse(why, "PNG compression is not supported");
+            return refused(why, "PNG compression is not supported");
         }
     } else {
         switch (compression) {
@@ -155,20 +155,20 @@ bool checkCompression(const BitmapInfo& info, HeaderKind kind, std::string& why)
         case BITMAP_RLE4:
             return true;
         case BITMAP_OS2_HUFFMAN_1D:
-            return refuse(why, "OS/2 Huffman 1D compression is not supported");
+            return refused(why, "OS/2 Huffman 1D compression is not supported");
         case BITMAP_OS2_RLE24:
-            return refuse(why, "OS/2 RLE24 compression is not supported");
+            return refused(why, "OS/2 RLE24 compression is not supported");
         }
     }
-    return refuse(why, "compression " + groupedNumber(compression) + " is not supported");
+    return refused(why, "compression " + groupedNumber(compression) + " is not supported");
 }
 
 // Which conversion the bit count and compression call for.
 bool chooseEncoding(const BitmapInfo& info, BitmapEncoding& encoding, std::string& why) {
     const uint16_t bits = info.biBitCount;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-        return refuse(why,
-                      "a bit count of " + groupedNumber(bits) + " is not supported (1, 2, 4, 8, 16, 24 or 32 are)");
+        return refused(why,
+                       "a bit count of " + groupedNumber(bits) + " is not supported (1, 2, 4, 8, 16, 24 or 32 are)");
     }
     switch (info.biCompression) {
     case BITMAP_RGB:
@@ -187,7 +187,7 @@ bool chooseEncoding(const BitmapInfo& info, BitmapEncoding& encoding, std::strin
         encoding = BitmapEncoding::BitFields;
         return bits == 16 || bits == 32 || unsupportedWith(info, why);
     default:
-        return refuse(why, "compression " + groupedNumber(info.biCompression) + " is not supported");
+        return refused(why, "compression " + groupedNumber(info.biCompression) + " is not supported");
     }
 }
 
@@ -196,17 +196,17 @@ bool checkMasks(const uint32_t masks[3], uint16_t bits, std::string& why) {
     for (int i = 0; i < 3; ++i) {
         const uint32_t mask = masks[i];
         const auto name = [&]() { return std::string("the ") + NAMES[i] + " mask"; };
-        if (mask == 0) return refuse(why, name() + " is empty");
+        if (mask == 0) return refused(why, name() + " is empty");
         if (bits < 32 && (mask >> bits) != 0) {
-            return refuse(why,
-                          name() + " " + hex(mask) + " reaches past the " + std::to_string(bits) + " bits of a pixel");
+            return refused(why,
+                           name() + " " + hex(mask) + " reaches past the " + std::to_string(bits) + " bits of a pixel");
         }
         const uint32_t run = mask >> __builtin_ctz(mask);
-        if ((run & (run + 1)) != 0) return refuse(why, name() + " " + hex(mask) + " is not one run of bits");
+        if ((run & (run + 1)) != 0) return refused(why, name() + " " + hex(mask) + " is not one run of bits");
     }
     if ((masks[0] & masks[1]) | (masks[0] & masks[2]) | (masks[1] & masks[2])) {
-        return refuse(why, "the red, green and blue masks overlap (" + hex(masks[0]) + ", " + hex(masks[1]) + ", " +
-                               hex(masks[2]) + ")");
+        return refused(why, "the red, green and blue masks overlap (" + hex(masks[0]) + ", " + hex(masks[1]) + ", " +
+                                hex(masks[2]) + ")");
     }
     return true;
 }
@@ -229,7 +229,7 @@ bool readMasks(const uint8_t* head, size_t headSize, uint64_t fileSize, BitmapLa
         end += info.biCompression == BITMAP_ALPHABITFIELDS ? 16 : 12;
         // Else the masks read would be pixels.
         if (layout.dataOffset < end) return pixelsInside(layout, "headers and bit-field masks", end, why);
-        if (headSize < end) return refuse(why, fileEnds(fileSize, end, " of its headers and bit-field masks"));
+        if (headSize < end) return refused(why, fileEnds(fileSize, end, " of its headers and bit-field masks"));
     }
     for (int i = 0; i < 3; ++i) layout.masks[i] = readU32(head + at + 4 * i);
     return checkMasks(layout.masks, info.biBitCount, why);
@@ -241,8 +241,9 @@ bool readColours(const uint8_t* head, size_t headSize, uint64_t fileSize, Header
     const BitmapInfo& info = layout.info;
     const uint32_t most = 1u << info.biBitCount;
     if (info.biClrUsed > most) {
-        return refuse(why, "a colour table of " + groupedNumber(info.biClrUsed) + " entries, more than " +
-                               std::to_string(info.biBitCount) + "-bit pixels can index (" + groupedNumber(most) + ")");
+        return refused(why, "a colour table of " + groupedNumber(info.biClrUsed) + " entries, more than " +
+                                std::to_string(info.biBitCount) + "-bit pixels can index (" + groupedNumber(most) +
+                                ")");
     }
     // Blue, green, red, and but for OS/2 1.x an unused byte.
     const uint32_t entrySize = kind == HeaderKind::Os2Core ? 3 : 4;
@@ -254,7 +255,7 @@ bool readColours(const uint8_t* head, size_t headSize, uint64_t fileSize, Header
     }
     const uint64_t start = end;
     end += uint64_t(layout.colourCount) * entrySize;
-    if (headSize < end) return refuse(why, fileEnds(fileSize, end, " of its headers and colour table"));
+    if (headSize < end) return refused(why, fileEnds(fileSize, end, " of its headers and colour table"));
     for (uint32_t i = 0; i < layout.colourCount; ++i) {
         const uint8_t* entry = head + start + i * entrySize;
         layout.colours[i][0] = entry[2];
@@ -278,19 +279,19 @@ bool sizePixelData(uint64_t fileSize, BitmapLayout& layout, std::string& why) {
     if (isRle(layout.encoding)) {
         // A few bytes of RLE could otherwise claim gigabytes.
         if (width * height > BITMAP_RLE_MAX_PIXELS) {
-            return refuse(why, "an RLE image of " + dimensions(layout) + " pixels would expand to " +
-                                   groupedNumber(width * height) + " pixels, more than the " +
-                                   groupedNumber(BITMAP_RLE_MAX_PIXELS) + " that are read");
+            return refused(why, "an RLE image of " + dimensions(layout) + " pixels would expand to " +
+                                    groupedNumber(width * height) + " pixels, more than the " +
+                                    groupedNumber(BITMAP_RLE_MAX_PIXELS) + " that are read");
         }
-        if (layout.dataOffset > fileSize) return refuse(why, fileEnds(fileSize, layout.dataOffset));
+        if (layout.dataOffset > fileSize) return refused(why, fileEnds(fileSize, layout.dataOffset));
         // The size of the compressed data, when given, only ever shortens the rest of the file.
         const uint64_t rest = fileSize - layout.dataOffset;
         const uint64_t given = layout.info.biSizeImage;
         layout.dataSize = given != 0 && given < rest ? given : rest;
     } else {
-        if (!multiply(layout.sourceStride, height, layout.dataSize)) return refuse(why, tooLarge(layout));
+        if (!multiply(layout.sourceStride, height, layout.dataSize)) return refused(why, tooLarge(layout));
         if (layout.dataOffset > fileSize || layout.dataSize > fileSize - layout.dataOffset) {
-            return refuse(why, fileEnds(fileSize, addForMessage(layout.dataOffset, layout.dataSize)));
+            return refused(why, fileEnds(fileSize, addForMessage(layout.dataOffset, layout.dataSize)));
         }
     }
     // Every block that reading allocates: the image, and the data of the layouts that are read whole
@@ -299,7 +300,7 @@ bool sizePixelData(uint64_t fileSize, BitmapLayout& layout, std::string& why) {
     const bool dataReadWhole = !layout.inPlace && !isRle(layout.encoding);
     if (!multiply(layout.rowStride, height, layout.imageSize) || !allocatable(layout.imageSize) ||
         (dataReadWhole && !allocatable(layout.dataSize))) {
-        return refuse(why, tooLarge(layout));
+        return refused(why, tooLarge(layout));
     }
     return true;
 }
@@ -315,15 +316,15 @@ std::string dimensions(const BitmapLayout& layout) {
 bool parseBitmapHeader(const uint8_t* head, size_t headSize, uint64_t fileSize, BitmapLayout& layout, std::string& why,
                        uint32_t largestSide) {
     if (headSize < 2 || readU16(head) != BITMAP_MAGIC)
-        return refuse(why, "not a BMP file: it does not begin with \"BM\"");
+        return refused(why, "not a BMP file: it does not begin with \"BM\"");
     const uint64_t shortestHeaders = BITMAP_FILE_HEADER_SIZE + BITMAP_INFO_HEADER_SIZE;
     if (headSize < BITMAP_FILE_HEADER_SIZE + 4)
-        return refuse(why, fileEnds(fileSize, shortestHeaders, " of its headers"));
+        return refused(why, fileEnds(fileSize, shortestHeaders, " of its headers"));
     const uint32_t infoSize = readU32(head + BITMAP_FILE_HEADER_SIZE);
     HeaderKind kind;
     if (!chooseHeaderKind(infoSize, kind, why)) return false;
     uint64_t headersEnd = BITMAP_FILE_HEADER_SIZE + infoSize;
-    if (headSize < headersEnd) return refuse(why, fileEnds(fileSize, headersEnd, " of its headers"));
+    if (headSize < headersEnd) return refused(why, fileEnds(fileSize, headersEnd, " of its headers"));
 
     layout = BitmapLayout();
     layout.info = readInfo(head + BITMAP_FILE_HEADER_SIZE, infoSize, kind);
@@ -337,7 +338,7 @@ bool parseBitmapHeader(const uint8_t* head, size_t headSize, uint64_t fileSize, 
     layout.topDown = info.biHeight < 0;
     layout.height = layout.topDown ? 0 - static_cast<uint32_t>(info.biHeight) : static_cast<uint32_t>(info.biHeight);
     if (layout.topDown && isRle(layout.encoding))
-        return refuse(why, "RLE compression in a top-down bitmap is not supported");
+        return refused(why, "RLE compression in a top-down bitmap is not supported");
 
     const bool indexed = layout.encoding != BitmapEncoding::Bgr24 && layout.encoding != BitmapEncoding::BitFields;
     if (layout.encoding == BitmapEncoding::BitFields && !readMasks(head, headSize, fileSize, layout, headersEnd, why)) {
@@ -350,8 +351,8 @@ bool parseBitmapHeader(const uint8_t* head, size_t headSize, uint64_t fileSize, 
     }
     // Before the pixel data is so much as looked for: a header may claim gigabytes.
     if (layout.width > largestSide || layout.height > largestSide) {
-        return refuse(why, dimensions(layout) + " pixels is more than the " + groupedNumber(largestSide) + " x " +
-                               groupedNumber(largestSide) + " that this graphics driver takes");
+        return refused(why, dimensions(layout) + " pixels is more than the " + groupedNumber(largestSide) + " x " +
+                                groupedNumber(largestSide) + " that this graphics driver takes");
     }
     return sizePixelData(fileSize, layout, why);
 }

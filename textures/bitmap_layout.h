@@ -101,8 +101,8 @@ inline uint32_t readU32(const uint8_t* p) {
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Sets `why` to `reason` and returns false, for the checks' refusals.
-inline bool refuse(std::string& why, const std::string& reason) {
+// Sets `why` to `reason` and returns false: `return refused(why, ...)` ends a check that fails.
+inline bool refused(std::string& why, const std::string& reason) {
     why = reason;
     return false;
 }

@@ -84,8 +84,8 @@ bool convertIndexed(const BitmapLayout& layout, const uint8_t* data, uint8_t* rg
 
 bool indexOutsideTable(const BitmapLayout& layout, uint32_t index, std::string& why) {
     const uint32_t count = layout.colourCount;
-    return refuse(why, "colour index " + std::to_string(index) + " lies outside the colour table of " +
-                           std::to_string(count) + (count == 1 ? " entry" : " entries"));
+    return refused(why, "colour index " + std::to_string(index) + " lies outside the colour table of " +
+                            std::to_string(count) + (count == 1 ? " entry" : " entries"));
 }
 
 bool convertPixels(const BitmapLayout& layout, const uint8_t* data, uint8_t* rgb, std::string& why) {
@@ -99,6 +99,6 @@ bool convertPixels(const BitmapLayout& layout, const uint8_t* data, uint8_t* rgb
     case BitmapEncoding::Indexed:
         return convertIndexed(layout, data, rgb, why);
     default:
-        return refuse(why, "an unknown pixel layout");
+        return refused(why, "an unknown pixel layout");
     }
 }

@@ -14,7 +14,7 @@
 namespace {
 
 GLuint textureNames[TEXTURE_COUNT];  // as glGenTextures gave them
-int16_t filterIndex = 0;             // the object in use, 0 to TEXTURE_COUNT - 1
+size_t filterIndex = 0;              // the object in use, 0 to TEXTURE_COUNT - 1
 
 void uploadTexture(const TextureSetting& setting, const RgbImage& image) {
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, setting.minFilter);
@@ -97,21 +97,17 @@ bool createTextures(const RgbImage& image) {
     return true;
 }
 
-bool loadTexturesFromFile(const std::string& path) {
+bool loadTextures(const char* bitmapPath) {
     const uint32_t largestSide = largestTextureSide();
-    return largestSide > 0 && createTextures(loadBitmapFile(path, largestSide));
-}
-
-bool loadTextures() {
-    const uint32_t largestSide = largestTextureSide();
-    return largestSide > 0 && createTextures(loadBitmap("zeus.bmp", largestSide));
+    if (largestSide == 0) return false;
+    return createTextures(bitmapPath ? loadBitmapFile(bitmapPath, largestSide) : loadBitmap("zeus.bmp", largestSide));
 }
 
 void selectNextFilter() {
-    filterIndex = static_cast<int16_t>((filterIndex + 1) % static_cast<int16_t>(TEXTURE_COUNT));
+    filterIndex = (filterIndex + 1) % TEXTURE_COUNT;
     glBindTexture(GL_TEXTURE_2D, textureNames[filterIndex]);
 }
 
-int currentFilter() { return filterIndex; }
+int currentFilter() { return static_cast<int>(filterIndex); }
 
 GLuint textureName(size_t index) { return textureNames[index]; }

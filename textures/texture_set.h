@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <iterator>
-#include <string>
 
 // How one texture object samples: the parameters set on it before its upload. A wrap of 0 is
 // left at OpenGL's default (GL_REPEAT).
@@ -34,14 +33,12 @@ inline constexpr TextureSetting TEXTURE_SETTINGS[] = {
 
 inline constexpr size_t TEXTURE_COUNT = std::size(TEXTURE_SETTINGS);
 
-// Reads "zeus.bmp" beside the executable, makes the four texture objects from it and binds the one
-// in use. Returns false, with no texture object left, when the bitmap cannot be read or has a side
-// longer than the current context's GL_MAX_TEXTURE_SIZE, when that is 0 (the GL is not working),
-// or when the GL refuses the uploads (the user has been told why).
-bool loadTextures();
-
-// The same with the bitmap at `path`.
-bool loadTexturesFromFile(const std::string& path);
+// Reads the bitmap at `bitmapPath`, by default "zeus.bmp" beside the executable, makes the four
+// texture objects from it and binds the one in use. Returns false, with no texture object left,
+// when the bitmap cannot be read or has a side longer than the current context's
+// GL_MAX_TEXTURE_SIZE, when that is 0 (the GL is not working), or when the GL refuses the uploads
+// (the user has been told why).
+bool loadTextures(const char* bitmapPath = nullptr);
 
 // The same with pixels already read, which stay the caller's.
 bool createTextures(const RgbImage& image);

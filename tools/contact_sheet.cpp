@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: no OpenGL ES 1.1 context: %s\n", PROGRAM, why.c_str());
         return STATUS_FAILED;
     }
-    const bool ready = operands.empty() ? initScene() : initSceneFromFile(operands[0]);
+    const bool ready = initScene(operands.empty() ? nullptr : operands[0].c_str());
     const Picture sheet = ready ? renderContactSheet() : Picture();
     destroyOffscreenContext();
     if (!ready) return STATUS_FAILED;

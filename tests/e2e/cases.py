@@ -1,7 +1,8 @@
 """The real program in a real window, used the way a person uses it.
 
     cases.py CASE --program PATH --close-window PATH --report-clicks PATH --count-swaps PATH
-             --record-texture-binds PATH --max-texture-size PATH --no-max-texture-size PATH --out DIR
+             --record-texture-binds PATH --max-texture-size PATH --no-max-texture-size PATH
+             --pacing-faults PATH --out DIR
     cases.py --list
 
 runs one case against the executable at PATH on the X display in $DISPLAY (a private Xvfb, from
@@ -1198,6 +1199,37 @@ def toolkit_failure(server_options):
             fail(f"the display named by {how}, standard error holds {lines}, not the toolkit's message alone")
 
 
+# 15
+
+
+# Paced, no FRAMES_COUNTED + 1 swaps come in less than FRAMES_COUNTED - 1 periods, however loaded
+# the machine: a bound on the rate that the program decides, which load can only take it below.
+FRAMES_COUNTED = 60
+
+
+def frame_pacing_with_fault(fault, refresh_hz, paced_hz):
+    """With pacing_faults' PACING_FAULT, on a display at `refresh_hz` (None: Xvfb's first mode), the
+    program paces to `paced_hz`: where its own connection cannot be opened, it reads the rate on the
+    toolkit's; where the display is switched while it reads the rate, it reads it again."""
+    counts = os.path.join(_args.out, "swaps")
+    env = dict(os.environ, COUNT_SWAPS_FILE=counts, PACING_FAULT=fault)
+    env["LD_PRELOAD"] = " ".join(
+        filter(None, (os.environ.get("LD_PRELOAD"), _args.count_swaps, _args.pacing_faults)))
+    if refresh_hz:
+        desktop.set_refresh_rate(refresh_hz)
+    program, _ = start_and_wait_for_drawing(env)
+    _, first, _ = swaps(counts)
+    desktop.wait_for("a frame to start counting from", lambda: swaps(counts)[1] > first)
+    first_ns, first, _ = swaps(counts)
+    desktop.wait_for(f"{FRAMES_COUNTED} more frames", lambda: swaps(counts)[1] >= first + FRAMES_COUNTED)
+    last_ns, last, _ = swaps(counts)
+    desktop.expect_running(program, "counting frames")
+    rate = (last - first) / ((last_ns - first_ns) / 1e9)
+    desktop.step(f"{last - first} frames in {(last_ns - first_ns) / 1e9:.2f} s: {rate:.1f} a second")
+    if rate > (1 + PACING_MARGIN) * paced_hz:
+        fail(f"{rate:.1f} frames a second, faster than {paced_hz}")
+
+
 CASES = {
     "window_spins": window_spins,
     "menu_opens_at_pointer_and_quits": menu_opens_at_pointer_and_quits,
@@ -1222,6 +1254,10 @@ CASES = {
     "started_by_another_name": started_by_another_name,
     "toolkit_failure.no_glx": lambda: toolkit_failure(("-extension", "GLX")),
     "toolkit_failure.8_bit_screen": lambda: toolkit_failure(()),
+    "frame_pacing.rate_read_where_its_own_connection_fails":
+        lambda: frame_pacing_with_fault("second_connection", 30, 30),
+    "frame_pacing.rate_switched_during_its_round_trips":
+        lambda: frame_pacing_with_fault("switch_during_round_trips:30", None, 30),
 }
 for _name, _desktop in MENU_DESKTOPS.items():
     CASES["menu_on_desktop." + _name] = lambda d=_desktop: menu_on_desktop(*d)
@@ -1263,6 +1299,7 @@ def main():
     parser.add_argument("--record-texture-binds", required=True)
     parser.add_argument("--max-texture-size", required=True)
     parser.add_argument("--no-max-texture-size", required=True)
+    parser.add_argument("--pacing-faults", required=True)
     parser.add_argument("--out", required=True)
     _args = parser.parse_args()
     return desktop.run_case(_args.case, CASES[_args.case], _args.out)
