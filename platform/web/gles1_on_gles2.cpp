@@ -75,7 +75,7 @@ Gles2 es2;
 // Lighting as OpenGL ES 1.1 gives it for one light without attenuation or spot, at infinity (the
 // default position (0, 0, 1, 0), fixed in eye space), no local viewer, one-sided, colour tracking
 // off: computed for each vertex and interpolated, as the fixed-function pipeline does. The colour is
-// not clamped to 1 before the texture modulates it, as the specification would have it, but only
+// not clamped to 1 before the texture modulates it, as the OpenGL ES 1.1 standard would have it, but only
 // when it is written: that is what Mesa's OpenGL ES 1.1 draws on the desktop, where a face lit
 // above 1 shows its texture brighter (by 7% on the top face of the contact sheet's cubes).
 const char* const VERTEX_SHADER = R"(
