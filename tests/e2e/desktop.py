@@ -163,14 +163,6 @@ def address_space(process):
     fail(f"/proc/{process.pid}/status gives no VmSize")
 
 
-def cpu_seconds(process):
-    """The processor time that the program's threads have used so far, user and system, in seconds."""
-    with open(f"/proc/{process.pid}/stat") as f:
-        fields = f.read().rpartition(")")[2].split()  # after the command's name, which may hold spaces
-    utime, stime = int(fields[11]), int(fields[12])
-    return (utime + stime) / os.sysconf("SC_CLK_TCK")
-
-
 # Windows.
 
 
