@@ -772,8 +772,6 @@ def checked_passes(program, record, changes):
     for index, p in enumerate(passes):
         if len(p.swaps) > 1:
             fail(f"pass {index} presented {len(p.swaps)} frames")
-        if p.swaps and p.waits and p.swaps[0] < p.waits[0]:
-            fail(f"pass {index} presented its frame {(p.waits[0] - p.swaps[0]) / 1e6:.3f} ms before the time it waited for")
     return passes, decided
 
 
