@@ -17,7 +17,7 @@ import shutil
 import struct
 import sys
 import tempfile
-import time
+import types
 
 import desktop
 from desktop import fail
@@ -607,17 +607,22 @@ def wider_than_the_driver_takes(directory):
 def out_of_memory(directory):
     """A bitmap that the window takes, under a limit on the program's address space that leaves
     room for half its pixels."""
+    # Each thread that allocates may reserve an arena of its own, 64 MB of address space: the
+    # driver's threads, which a loaded machine may not yet have run when the pixels are allocated.
+    # One arena for all holds the program's address space to what it needs.
+    env = dict(os.environ, MALLOC_ARENA_MAX="1")
     # What the program holds once it has read its bitmap, and a little more: while it shows the
     # box about a missing one.
-    program = start_copy_in(directory, name="without-bitmap")
+    program = start_copy_in(directory, name="without-bitmap", env=env)
     desktop.wait_for_window("Error", program)
     held = desktop.address_space(program)
+    desktop.step(f"{held:,} bytes of address space at the first box")
     program.kill()
     program.wait()
+    desktop.wait_for("its box to go with it", lambda: not desktop.find_windows("Error"))
     side = min(max_texture_size(), 16384)
     image_size = bitmap_of_size(directory, side, side)
     limit = held + image_size // 2
-    env = dict(os.environ)
     # AddressSanitizer's allocator ends the program where it runs out, unless told to answer as
     # the system's does.
     env["ASAN_OPTIONS"] = ":".join(filter(None, (env.get("ASAN_OPTIONS"), "allocator_may_return_null=1")))
@@ -836,21 +841,16 @@ def no_display():
 
 # 10
 
-# Long enough that a loaded machine's hiccups even out; the frames are timed by the program's swaps.
-PACING_WINDOW = 5.0  # seconds
-# Paced, the frames follow the refresh rate to within a frame or two over the window; they keep
-# up with it on a loaded machine too, where a generous lower bound still tells a wait too long.
-PACING_MARGIN = 0.1
-MIN_PACED_SHARE = 0.75
-# Paced, the program leaves the processor alone: drawing the cube 60 times a second in software
-# takes a tenth of a core or so.
-MAX_PACED_CORES = 0.5
-# Paced, the frames come evenly: no two swaps further apart than this many periods (a wait cut to
-# whole seconds would keep the rate and send the frames in bursts, a second apart).
-MAX_GAP_PERIODS = 3
-# Unpaced, even a loaded two-core machine draws hundreds of frames a second.
-MIN_UNPACED_SPEED_UP = 3
+# Frame pacing is checked by what the program decides, pass by pass of its loop, as count_swaps.cpp
+# records it: each pass waits until its frame's time is up, one period after the pass before
+# ended, or after that pass's own deadline where it was on time; a pass that ends late does not
+# wait. The checks hold exactly however loaded the machine is; load only delays the passes that a
+# case waits for.
+PACED_PASSES = 60  # that waited, at each rate
+UNPACED_PASSES = 300  # that drew a frame
 UNKNOWN_REFRESH_HZ = 60
+# The dot clock of a display's mode is whole hertz: a period can be a few nanoseconds off the rate's.
+PERIOD_TOLERANCE_NS = 1000
 
 # Name: the environment, and the display's refresh rates in turn, each with the rate the program
 # paces to (None: unpaced). The first is set before the program starts (None: the mode that Xvfb
@@ -862,74 +862,144 @@ FRAME_PACING = {
     "off_with_vblank_mode_0": ({"vblank_mode": "0"}, [(None, None)]),
 }
 
+PASS, READ, WAIT, SWAP = range(1, 5)  # the kinds of count_swaps.cpp's records
+
 
 def frame_pacing(extra_env, rates):
-    counts = os.path.join(_args.out, "swaps")
-    env = dict(os.environ, COUNT_SWAPS_FILE=counts, **extra_env)
-    env["LD_PRELOAD"] = " ".join(filter(None, (os.environ.get("LD_PRELOAD"), _args.count_swaps)))
+    record = os.path.join(_args.out, "passes")
     program = None
+    changes = []  # (first pass, period) in turn
     for refresh_hz, paced_hz in rates:
+        # The passes ended before the display changes know nothing of it.
+        since = len(loop_passes(record)) if program else 0
         if refresh_hz:
             desktop.set_refresh_rate(refresh_hz)
-        if program:
-            # The frame under way when the rate changed keeps the old period: count from after it.
-            _, switched_at, _ = swaps(counts)
-            desktop.wait_for("two frames at the new rate", lambda: swaps(counts)[1] >= switched_at + 2)
-        else:
-            program, _ = start_and_wait_for_drawing(env)
-        expect_paced(program, counts, paced_hz)
+        program = program or start_and_wait_for_drawing(recording_passes(record, extra_env))[0]
+        if paced_hz is None:
+            desktop.wait_for(f"{UNPACED_PASSES} unpaced frames", lambda: unpaced_frames(program, record) >= UNPACED_PASSES)
+            continue
+        changes.append((since, round(1e9 / paced_hz)))
+        desktop.wait_for(f"{PACED_PASSES} passes paced to {paced_hz} Hz",
+                         lambda: paced_at_latest_rate(checked_passes(program, record, changes)[1], changes) >= PACED_PASSES)
+        passes, _ = checked_passes(program, record, changes)
+        frames = [p.swaps[0] for p in passes[since:] if p.swaps]
+        desktop.step(f"{len(passes) - since} passes, {len(frames)} frames, "
+                     f"{(len(frames) - 1) / ((frames[-1] - frames[0]) / 1e9):.1f} a second")
 
 
-def expect_paced(program, counts, paced_hz):
-    rate, cores, longest_gap = presented_rate(program, counts)
-    if paced_hz is None:
-        if rate < MIN_UNPACED_SPEED_UP * UNKNOWN_REFRESH_HZ:
-            fail(f"unpaced, only {rate:.1f} frames a second, under {MIN_UNPACED_SPEED_UP * UNKNOWN_REFRESH_HZ}")
-        return
-    if not MIN_PACED_SHARE * paced_hz <= rate <= (1 + PACING_MARGIN) * paced_hz:
-        fail(f"{rate:.1f} frames a second, not {paced_hz}")
-    if longest_gap > MAX_GAP_PERIODS / paced_hz:
-        fail(f"{longest_gap * 1e3:.0f} ms between two swaps at {paced_hz} Hz, more than {MAX_GAP_PERIODS} periods")
-    if cores > MAX_PACED_CORES:
-        fail(f"{cores:.2f} of a core busy at {rate:.1f} frames a second, not under {MAX_PACED_CORES}")
+def recording_passes(record, extra_env=None):
+    """The environment in which count_swaps.cpp records the program's passes in `record`."""
+    env = dict(os.environ, COUNT_SWAPS_FILE=record, **(extra_env or {}))
+    env["LD_PRELOAD"] = " ".join(filter(None, (os.environ.get("LD_PRELOAD"), _args.count_swaps)))
+    return env
 
 
-def swaps(counts):
-    """From count_swaps' file: the time of the latest swap in ns, the swaps so far, the longest gap
-    between two in ns."""
-    with open(counts, "rb") as f:
-        return struct.unpack("=QQQ", f.read(24))
+def loop_passes(record):
+    """The passes of the program's loop that count_swaps.cpp has recorded in `record` and that have
+    ended, in turn: when its frame ended (`end`, None where it did not read the clock), the times it
+    waited until (`waits`), and when it presented frames (`swaps`)."""
+    with open(record, "rb") as f:
+        data = f.read()
+    passes = []
+    for kind, ns in struct.iter_unpack("=QQ", data[:len(data) // 16 * 16]):
+        if kind == PASS:
+            passes.append(types.SimpleNamespace(end=None, waits=[], swaps=[]))
+        elif not passes:
+            continue  # a frame drawn before the first pass
+        elif kind == READ:
+            passes[-1].end = ns
+        elif kind == WAIT:
+            passes[-1].waits.append(ns)
+        elif kind == SWAP:
+            passes[-1].swaps.append(ns)
+    return passes[:-1]  # the last goes on
 
 
-def presented_rate(program, counts):
-    """Frames a second that the program presents over PACING_WINDOW, timed by its own swaps, the
-    share of a core that it keeps busy meanwhile, and the longest time between two swaps in seconds."""
-    with open(counts, "r+b") as f:
-        f.seek(16)
-        f.write(bytes(8))  # the longest gap from here on
-    first_ns, first, _ = swaps(counts)
-    first_cpu, first_time = desktop.cpu_seconds(program), time.monotonic()
-    desktop.wait_for(f"{PACING_WINDOW:.0f} s of frames", lambda: swaps(counts)[0] - first_ns >= PACING_WINDOW * 1e9)
-    last_ns, last, longest_gap_ns = swaps(counts)
-    cores = (desktop.cpu_seconds(program) - first_cpu) / (time.monotonic() - first_time)
-    rate = (last - first) / ((last_ns - first_ns) / 1e9)
-    desktop.step(f"{last - first} frames in {(last_ns - first_ns) / 1e9:.2f} s: {rate:.1f} a second, "
-                 f"{cores:.2f} of a core, at most {longest_gap_ns / 1e6:.1f} ms between two")
-    desktop.expect_running(program, "counting frames")
-    return rate, cores, longest_gap_ns / 1e9
+def checked_passes(program, record, changes):
+    """The passes ended so far, checked against the rule of frame pacing and the periods of `changes`
+    (see expect_periods), and their decisions (see decisions)."""
+    desktop.expect_running(program, "pacing its frames")
+    passes = loop_passes(record)
+    decided = decisions(passes)
+    expect_periods(decided, changes)
+    for index, p in enumerate(passes):
+        if len(p.swaps) > 1:
+            fail(f"pass {index} presented {len(p.swaps)} frames")
+    return passes, decided
+
+
+def decisions(passes):
+    """When each pass after the first decided its frame's time to be up, counted from the end of
+    the pass before, or from that pass's deadline where it was later: (pass, ns, waited). Where the
+    pass waited, that is the period exactly; where it ended late and did not wait, the longest that
+    the period can have been. Fails where a pass broke the rule."""
+    decided = []
+    since = None  # when the pass before ended, or its deadline where that was later
+    for index, p in enumerate(passes):
+        if p.end is None:
+            fail(f"pass {index} did not look at the clock: it did not wait for its frame's time")
+        if len(set(p.waits)) > 1:
+            fail(f"pass {index} waited until {len(set(p.waits))} different times")
+        deadline = p.waits[0] if p.waits else None
+        if since is None and deadline is not None:
+            fail("the first pass waited, before any frame's time was set")
+        if since is not None:
+            decided.append((index, (p.end if deadline is None else deadline) - since, deadline is not None))
+        since = p.end if deadline is None else deadline
+    return decided
+
+
+def same_period(ns, period):
+    return abs(ns - period) <= PERIOD_TOLERANCE_NS
+
+
+def expect_periods(decided, changes):
+    """Fails unless the periods that the passes `decided` follow `changes`, (first pass, period) in
+    turn: each holds from its first pass until the program takes up the next one, at a pass after
+    that one's first (once it has heard of the change)."""
+    current = 0
+    for index, ns, waited in decided:
+        coming = changes[current + 1] if current + 1 < len(changes) and index >= changes[current + 1][0] else None
+        if coming and waited and same_period(ns, coming[1]):
+            current, coming = current + 1, None
+        period = changes[current][1]
+        if waited and not same_period(ns, period):
+            fail(f"pass {index} waited until {ns / 1e6:.3f} ms after the pass before, not one period, {period / 1e6:.3f} ms")
+        shortest = min(period, coming[1]) if coming else period
+        if not waited and ns < shortest - PERIOD_TOLERANCE_NS:
+            fail(f"pass {index} did not wait, though its frame ended {ns / 1e6:.3f} ms after the pass before, "
+                 f"within a period of {shortest / 1e6:.3f} ms")
+
+
+def paced_at_latest_rate(decided, changes):
+    """How many passes have waited one period of the latest rate since it was asked for."""
+    since, period = changes[-1]
+    return sum(1 for index, ns, waited in decided if index >= since and waited and same_period(ns, period))
+
+
+def unpaced_frames(program, record):
+    """How many passes have drawn a frame; fails where one waited."""
+    desktop.expect_running(program, "drawing unpaced")
+    passes = loop_passes(record)
+    waited = [index for index, p in enumerate(passes) if p.waits]
+    if waited:
+        fail(f"unpaced, passes {waited[:5]} of {len(passes)} waited")
+    return sum(1 for p in passes if p.swaps)
 
 
 def hidden_window_rests():
     """With its window unmapped (minimised, on a desktop) nothing is drawn, and the program still
     waits out each pass of its loop rather than spinning; shown again, it draws on."""
-    program, window = start_and_wait_for_drawing()
+    record = os.path.join(_args.out, "passes")
+    program, window = start_and_wait_for_drawing(recording_passes(record))
     desktop.run("xdotool", "windowunmap", "--sync", str(window))
-    first_cpu, first_time = desktop.cpu_seconds(program), time.monotonic()
-    desktop.wait_for(f"{PACING_WINDOW:.0f} s hidden", lambda: time.monotonic() - first_time >= PACING_WINDOW)
-    cores = (desktop.cpu_seconds(program) - first_cpu) / (time.monotonic() - first_time)
-    desktop.step(f"hidden: {cores:.2f} of a core")
-    if cores > MAX_PACED_CORES:
-        fail(f"{cores:.2f} of a core busy with the window hidden, not under {MAX_PACED_CORES}")
+    changes = [(0, round(1e9 / UNKNOWN_REFRESH_HZ))]
+
+    def waited_undrawn():
+        passes, decided = checked_passes(program, record, changes)
+        drawn = max((index for index, p in enumerate(passes) if p.swaps), default=-1)
+        return sum(1 for index, _, waited in decided if index > drawn and waited)
+    desktop.wait_for(f"{PACED_PASSES} passes that wait with nothing drawn", lambda: waited_undrawn() >= PACED_PASSES)
     desktop.run("xdotool", "windowmap", "--sync", str(window))
     expect_drawing(program, window, "showing the window again")
 

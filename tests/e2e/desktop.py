@@ -19,8 +19,10 @@ import sys
 import time
 import traceback
 
-# Long enough for a loaded two-core machine rendering in software; a case that works is far quicker.
-TIMEOUT = 20.0
+# What a case waits for at most, and what a command it runs may take. Under a busy loop on every
+# core a wait takes 1.5 s at most; the rest is for a machine loaded far more, as by several
+# builds at once. Only a case that fails waits this long.
+TIMEOUT = 60.0
 POLL = 0.05
 
 # The toolkit's popup menu is a window of its own with this title (override-redirect, unmapped
@@ -52,7 +54,7 @@ _recent_shots = collections.deque(maxlen=12)
 
 def run(*args):
     """Runs a command and returns its standard output as text."""
-    done = subprocess.run(args, capture_output=True, text=True, timeout=15)
+    done = subprocess.run(args, capture_output=True, text=True, timeout=TIMEOUT)
     if done.returncode != 0:
         fail(f"{' '.join(args)} failed with status {done.returncode}: {done.stderr.strip()}")
     return done.stdout
@@ -168,27 +170,19 @@ def address_space(process):
     fail(f"/proc/{process.pid}/status gives no VmSize")
 
 
-def cpu_seconds(process):
-    """The processor time that the program's threads have used so far, user and system, in seconds."""
-    with open(f"/proc/{process.pid}/stat") as f:
-        fields = f.read().rpartition(")")[2].split()  # after the command's name, which may hold spaces
-    utime, stime = int(fields[11]), int(fields[12])
-    return (utime + stime) / os.sysconf("SC_CLK_TCK")
-
-
 # Windows.
 
 
 def find_windows(title):
     """Ids of the windows, mapped or not, whose title is exactly `title`."""
     done = subprocess.run(["xdotool", "search", "--name", f"^{title}$"], capture_output=True, text=True,
-                          timeout=15)
+                          timeout=TIMEOUT)
     return [int(line) for line in done.stdout.split()]
 
 
 def geometry(window):
     """Position on the screen, size and whether the window is shown; None once it is gone."""
-    done = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True, timeout=15)
+    done = subprocess.run(["xwininfo", "-id", str(window)], capture_output=True, text=True, timeout=TIMEOUT)
     if done.returncode != 0:
         return None
     fields = {}
@@ -296,7 +290,7 @@ def press_key(name):
 
 
 def focused_window():
-    done = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True, timeout=15)
+    done = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True, timeout=TIMEOUT)
     return int(done.stdout) if done.returncode == 0 and done.stdout.strip() else None
 
 
@@ -316,7 +310,7 @@ def screenshot(window, label):
         fail(f"window {window} is off the screen: {g}")
     crop = f"{right - left}x{bottom - top}+{g.x + left}+{g.y + top}"
     ppm = subprocess.run(["import", "-window", "root", "-crop", crop, "-depth", "8", "ppm:-"], capture_output=True,
-                         timeout=15).stdout
+                         timeout=TIMEOUT).stdout
     image = _parse_ppm(ppm, left, top, label)
     _recent_shots.append(image)
     return image
@@ -479,13 +473,13 @@ def _keep_evidence():
     for n, image in enumerate(_recent_shots):
         path = os.path.join(_out_dir, f"shot-{n:02d}.png")
         header = f"P6 {image.width} {image.height} 255\n".encode()
-        subprocess.run(["convert", "ppm:-", path], input=header + image.rgb, timeout=15)
+        subprocess.run(["convert", "ppm:-", path], input=header + image.rgb, timeout=TIMEOUT)
         with open(os.path.join(_out_dir, "shots.txt"), "a") as index:
             index.write(f"{os.path.basename(path)}: {image.label}\n")
     if os.environ.get("DISPLAY"):
-        subprocess.run(["import", "-window", "root", os.path.join(_out_dir, "screen.png")], timeout=15)
+        subprocess.run(["import", "-window", "root", os.path.join(_out_dir, "screen.png")], timeout=TIMEOUT)
         with open(os.path.join(_out_dir, "windows.txt"), "w") as tree:
-            subprocess.run(["xwininfo", "-root", "-tree"], stdout=tree, stderr=subprocess.STDOUT, timeout=15)
+            subprocess.run(["xwininfo", "-root", "-tree"], stdout=tree, stderr=subprocess.STDOUT, timeout=TIMEOUT)
     for name, _ in _programs:
         print(f"--- standard error of {name} ---")
         sys.stdout.write(program_stderr(name))
