@@ -865,7 +865,7 @@ FRAME_PACING = {
 PASS, READ, WAIT, SWAP = range(1, 5)  # the kinds of count_swaps.cpp's records
 
 
-def frame_pacing(extra_env, rates):
+def frame_pacing(extra_env, rates, preloads=()):
     record = os.path.join(_args.out, "passes")
     program = None
     changes = []  # (first pass, period) in turn
@@ -874,7 +874,7 @@ def frame_pacing(extra_env, rates):
         since = len(loop_passes(record)) if program else 0
         if refresh_hz:
             desktop.set_refresh_rate(refresh_hz)
-        program = program or start_and_wait_for_drawing(recording_passes(record, extra_env))[0]
+        program = program or start_and_wait_for_drawing(recording_passes(record, extra_env, preloads))[0]
         if paced_hz is None:
             desktop.wait_for(f"{UNPACED_PASSES} unpaced frames", lambda: unpaced_frames(program, record) >= UNPACED_PASSES)
             continue
@@ -887,10 +887,11 @@ def frame_pacing(extra_env, rates):
                      f"{(len(frames) - 1) / ((frames[-1] - frames[0]) / 1e9):.1f} a second")
 
 
-def recording_passes(record, extra_env=None):
-    """The environment in which count_swaps.cpp records the program's passes in `record`."""
+def recording_passes(record, extra_env=None, preloads=()):
+    """The environment in which count_swaps.cpp records the program's passes in `record`, with the
+    libraries `preloads` loaded too."""
     env = dict(os.environ, COUNT_SWAPS_FILE=record, **(extra_env or {}))
-    env["LD_PRELOAD"] = " ".join(filter(None, (os.environ.get("LD_PRELOAD"), _args.count_swaps)))
+    env["LD_PRELOAD"] = " ".join(filter(None, (os.environ.get("LD_PRELOAD"), _args.count_swaps, *preloads)))
     return env
 
 
@@ -1272,32 +1273,12 @@ def toolkit_failure(server_options):
 # 15
 
 
-# Paced, no FRAMES_COUNTED + 1 swaps come in less than FRAMES_COUNTED - 1 periods, however loaded
-# the machine: a bound on the rate that the program decides, which load can only take it below.
-FRAMES_COUNTED = 60
-
-
 def frame_pacing_with_fault(fault, refresh_hz, paced_hz):
     """With pacing_faults' PACING_FAULT, on a display at `refresh_hz` (None: Xvfb's first mode), the
-    program paces to `paced_hz`: where its own connection cannot be opened, it reads the rate on the
-    toolkit's; where the display is switched while it reads the rate, it reads it again."""
-    counts = os.path.join(_args.out, "swaps")
-    env = dict(os.environ, COUNT_SWAPS_FILE=counts, PACING_FAULT=fault)
-    env["LD_PRELOAD"] = " ".join(
-        filter(None, (os.environ.get("LD_PRELOAD"), _args.count_swaps, _args.pacing_faults)))
-    if refresh_hz:
-        desktop.set_refresh_rate(refresh_hz)
-    program, _ = start_and_wait_for_drawing(env)
-    _, first, _ = swaps(counts)
-    desktop.wait_for("a frame to start counting from", lambda: swaps(counts)[1] > first)
-    first_ns, first, _ = swaps(counts)
-    desktop.wait_for(f"{FRAMES_COUNTED} more frames", lambda: swaps(counts)[1] >= first + FRAMES_COUNTED)
-    last_ns, last, _ = swaps(counts)
-    desktop.expect_running(program, "counting frames")
-    rate = (last - first) / ((last_ns - first_ns) / 1e9)
-    desktop.step(f"{last - first} frames in {(last_ns - first_ns) / 1e9:.2f} s: {rate:.1f} a second")
-    if rate > (1 + PACING_MARGIN) * paced_hz:
-        fail(f"{rate:.1f} frames a second, faster than {paced_hz}")
+    program paces to `paced_hz`, checked pass by pass as frame_pacing checks it: where its own
+    connection cannot be opened, it reads the rate on the toolkit's; where the display is switched
+    while it reads the rate, it reads it again."""
+    frame_pacing({"PACING_FAULT": fault}, [(refresh_hz, paced_hz)], preloads=(_args.pacing_faults,))
 
 
 CASES = {
