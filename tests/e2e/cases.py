@@ -656,13 +656,11 @@ def same_box(box, shown):
 
 
 def text_shown(box, label):
-    """A screenshot of `box` once it shows black on white, as its text (in its upper third) and
-    button are drawn; None before."""
+    """A screenshot of `box` once it shows text: dark on its background (its commonest colour) in
+    its upper third, and beneath; None before."""
     image = desktop.screenshot(box, label)
-    colours = set(image.rgb[i:i + 3] for i in range(0, len(image.rgb), 3))
-    upper = image.rgb[:image.height // 3 * image.width * 3]
-    text = any(upper[i:i + 3] == b"\0\0\0" for i in range(0, len(upper), 3))
-    return image if text and b"\0\0\0" in colours and b"\xff\xff\xff" in colours else None
+    dark = desktop.dark_rows(image)
+    return image if dark and dark[0] < image.height // 3 and dark[-1] > image.height // 2 else None
 
 
 # 9
@@ -800,8 +798,8 @@ def error_box_fits_a_small_screen():
         if (g.x - g.border < 0 or g.y - g.border < 0 or g.x + g.width + g.border > screen_width
                 or g.y + g.height + g.border > screen_height):
             fail(f"the box, {g.width} x {g.height} at {g.x},{g.y}, runs off the {screen_width} x {screen_height} screen")
-        button_x, button_bottom = desktop.wait_for("the box's OK button", lambda: ok_button(box))
-        desktop.move_pointer(g.x + button_x, g.y + button_bottom - 4)
+        button_x, button_y = desktop.wait_for("the box's OK button", lambda: ok_button(box))
+        desktop.move_pointer(g.x + button_x, g.y + button_y)
         desktop.press_button()
         desktop.release_button()
         dismiss_error_box(program, "Error loading textures", 1)
@@ -903,27 +901,19 @@ def first_column_unlike(image, other):
     return min(unlike, default=None)
 
 
-# The OK button and the margin below it, at the bottom of every box.
+# Beneath the OK button's label, nothing but the button's lower edge and the margin below it.
 BUTTON_AND_MARGIN = 26 + 16
 
 
-# The OK button's lower edge is a black line at least this long, lower in the box than anything else.
-MIN_BUTTON_WIDTH = 40
-
-
 def ok_button(box):
-    """The middle of the OK button's lower edge in `box`, once it is drawn; None before."""
+    """A point on the OK button of `box`, once it is drawn: just above the lowest of the box's dark
+    pixels, the button's label (or its lower edge in the core font), in their middle; None before."""
     image = desktop.screenshot(box, "the box")
-    rows = [image.rgb[y * image.width * 3:(y + 1) * image.width * 3] for y in range(image.height)]
-    black = [[row[i:i + 3] == b"\0\0\0" for i in range(0, len(row), 3)] for row in rows]
-    drawn = [y for y in range(image.height) if any(black[y])]
-    if not drawn:
+    dark = desktop.dark_rows(image)
+    if not dark or dark[-1] < image.height // 2:
         return None
-    bottom = drawn[-1]
-    xs = [x for x in range(image.width) if black[bottom][x]]
-    if len(xs) < MIN_BUTTON_WIDTH or xs[-1] - xs[0] + 1 != len(xs):
-        return None
-    return (xs[0] + xs[-1]) // 2, bottom
+    xs = desktop.dark_columns(image, dark[-1])
+    return (xs[0] + xs[-1]) // 2, dark[-1] - 3
 
 
 # 12

@@ -345,6 +345,29 @@ def pixels(image):
             yield x + image.x0, y + image.y0, r, g, b
 
 
+def background(image):
+    """The commonest colour of the image."""
+    return collections.Counter(image.rgb[i:i + 3] for i in range(0, len(image.rgb), 3)).most_common(1)[0][0]
+
+
+def _dark(image, limit):
+    """Per row, the columns of pixels darker than half of `limit`'s brightness."""
+    rgb, width = image.rgb, image.width
+    return [[x for x in range(width) if 2 * sum(rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]) < limit]
+            for y in range(image.height)]
+
+
+def dark_rows(image):
+    """The rows that hold pixels far darker than the background, as text in a dialog: top to bottom."""
+    limit = sum(background(image))
+    return [y for y, xs in enumerate(_dark(image, limit)) if xs]
+
+
+def dark_columns(image, row):
+    """The columns of `row` that are far darker than the background, left to right."""
+    return _dark(image, sum(background(image)))[row]
+
+
 def wait_for_new_frames(window, count, label):
     """Waits until the window has shown `count` different pictures after the one it shows now, and
     returns the last: proof that the program is still drawing, and that it has been through its
