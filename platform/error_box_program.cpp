@@ -57,26 +57,51 @@ struct GtkBox {
     GtkWidget* detailLabel = nullptr;
     Detail detail;
     GdkRectangle workArea = {};
+    std::vector<GtkWidget*> labels;       // the text's and the detail's
+    int widestLabels = 0;                 // characters, as the dialog has them
     int frameWidth = 0, frameHeight = 0;  // what the window manager's frame adds
     GMainLoop* loop = nullptr;
 };
 
-// Sets the detail as it fits into the work area with the frame, and the dialog's size to match.
+// The dialog's size, as GTK gives a dialog that is not resizable: its natural width, and its natural
+// height at that width.
+void naturalSize(GtkWidget* dialog, int& width, int& height) {
+    int minimum = 0;
+    gtk_widget_get_preferred_width(dialog, &minimum, &width);
+    gtk_widget_get_preferred_height_for_width(dialog, width, &minimum, &height);
+}
+
+// Sets the detail as it fits into the work area with the frame: the labels as wide as the room
+// allows (in characters, as GTK measures them), then the detail shortened until the box is as tall.
 void fitDetail(GtkBox& box) {
     const int roomWidth = std::max(1, box.workArea.width - box.frameWidth);
     const int roomHeight = std::max(1, box.workArea.height - box.frameHeight);
     int width = 0, height = 0;
-    auto measure = [&](const Detail& detail) {
+    auto sizeWith = [&](int characters) {
+        for (GtkWidget* label : box.labels) gtk_label_set_max_width_chars(GTK_LABEL(label), characters);
+        naturalSize(box.dialog, width, height);
+        return width <= roomWidth;
+    };
+    auto show = [&](const Detail& detail) {
         gtk_label_set_text(GTK_LABEL(box.detailLabel), shownDetail(detail).c_str());
         gtk_widget_set_visible(box.detailLabel, !detail.path.empty() || !detail.rest.empty());
-        int minimum = 0, natural = 0;
-        gtk_widget_get_preferred_width(box.dialog, &minimum, &natural);
-        width = std::max(minimum, std::min(natural, roomWidth));
-        gtk_widget_get_preferred_height_for_width(box.dialog, width, &minimum, &natural);
-        height = minimum;
+    };
+    // As many characters to a line as the room takes with the whole detail, its widest.
+    show(box.detail);
+    if (!sizeWith(box.widestLabels)) {
+        int fitting = 1, tooWide = box.widestLabels;
+        while (tooWide - fitting > 1) {
+            const int middle = fitting + (tooWide - fitting) / 2;
+            (sizeWith(middle) ? fitting : tooWide) = middle;
+        }
+        sizeWith(fitting);
+    }
+    auto fits = [&](const Detail& detail) {
+        show(detail);
+        naturalSize(box.dialog, width, height);
         return height <= roomHeight;
     };
-    measure(shortenDetail(box.detail, measure));
+    fits(shortenDetail(box.detail, fits));
     gtk_window_resize(GTK_WINDOW(box.dialog), width, height);
 }
 
@@ -130,13 +155,18 @@ int showWithGtk(const std::string& text, const Detail& detail) {
     gtk_window_set_title(GTK_WINDOW(box.dialog), BOX_TITLE);
     gtk_window_set_position(GTK_WINDOW(box.dialog), GTK_WIN_POS_CENTER);
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box.dialog), "%s", "");
-    const std::vector<GtkWidget*> texts = labels(box.dialog);
-    box.detailLabel = texts.back();
+    box.labels = labels(box.dialog);
+    box.detailLabel = box.labels.back();
+    box.widestLabels = std::max(1, gtk_label_get_max_width_chars(GTK_LABEL(box.detailLabel)));
     // A path breaks after its slashes and, where a name is longer than a line, between any two
     // characters; never with a hyphen that is not in it.
     PangoAttrList* noHyphens = pango_attr_list_new();
     pango_attr_list_insert(noHyphens, pango_attr_insert_hyphens_new(FALSE));
-    for (GtkWidget* label : texts) {
+    // Both from the left margin, where a path's wrapped lines and a name's letters are easy to follow.
+    for (GtkWidget* label : box.labels) {
+        gtk_widget_set_halign(label, GTK_ALIGN_START);
+        gtk_label_set_xalign(GTK_LABEL(label), 0);
+        gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_LEFT);
         gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
         gtk_label_set_attributes(GTK_LABEL(label), noHyphens);
     }
@@ -325,6 +355,23 @@ int showInCoreFont(const char* displayName, const std::string& text, const Detai
 
 }  // namespace
 
+// GTK scales its windows by GDK_SCALE or by a desktop's settings daemon; Xft.dpi alone only enlarges
+// its fonts. Where neither says, a resolution of twice 96 dpi or more scales the whole box, as the
+// settings daemon of a desktop would: by the whole times of 96 dpi, with the fonts at 96 dpi in it.
+void scaleByResolution(const char* displayName) {
+    if (std::getenv("GDK_SCALE")) return;
+    Display* display = XOpenDisplay(displayName);
+    if (!display) return;  // said when GTK opens it
+    const std::string settings = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
+    const bool daemon = XGetSelectionOwner(display, XInternAtom(display, settings.c_str(), False)) != None;
+    const char* dpi = XGetDefault(display, "Xft", "dpi");
+    const int scale = dpi ? static_cast<int>(std::strtod(dpi, nullptr) / 96) : 1;
+    XCloseDisplay(display);
+    if (daemon || scale < 2) return;
+    setenv("GDK_SCALE", std::to_string(scale).c_str(), 1);
+    setenv("GDK_DPI_SCALE", std::to_string(1.0 / scale).c_str(), 1);
+}
+
 int main(int argc, char** argv) {
     if (argc < 4 || argc > 5) {
         std::fprintf(stderr, "usage: corvalune-error-box PARENT DISPLAY TEXT [DETAIL]\n");
@@ -347,6 +394,7 @@ int main(int argc, char** argv) {
     // The toolkit's display is an X one, whatever else the session offers.
     gdk_set_allowed_backends("x11");
     if (displayName) setenv("DISPLAY", displayName, 1);
+    scaleByResolution(displayName);
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* name = std::getenv("DISPLAY");
         sayNoBox(std::string("cannot open display '") + (name ? name : "") + "'");

@@ -9,7 +9,9 @@ left in the case's output directory.
 """
 
 import collections
+import contextlib
 import functools
+import json
 import os
 import re
 import shutil
@@ -105,13 +107,44 @@ def start_window_manager(config):
     return start_program("twm", name="twm", env=dict(os.environ, LC_ALL="C"), args=("-f", config))
 
 
-def start_x_server():
-    """Starts a second Xvfb for the rest of the case, on a display number that it picks itself, and
-    returns its display's name once it accepts connections."""
+def start_named_window_manager(name):
+    """Starts window manager `name` (fluxbox, evilwm, openbox, jwm or twm) in its own configuration,
+    with a home of its own in the output directory; the cases wait for it through the windows it frames."""
+    if name == "twm":
+        return start_window_manager(os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc"))
+    home = os.path.join(_out_dir, f"{name}-home")
+    os.makedirs(home, exist_ok=True)
+    # evilwm's own font is one that Xvfb lacks.
+    args = ("-fn", "fixed") if name == "evilwm" else ()
+    return start_program(name, name=name, env=dict(os.environ, HOME=home, LC_ALL="C"), args=args)
+
+
+def start_session_bus():
+    """Starts a D-Bus session bus for the rest of the case and puts its address in the environment,
+    where the accessibility bus is started on demand."""
+    read, write = os.pipe()
+    with open(os.path.join(_out_dir, "dbus.stderr"), "wb") as stderr:
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write}"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr, pass_fds=(write,))
+    os.close(write)
+    _programs.append(("dbus", bus))
+    with os.fdopen(read) as written:
+        address = written.readline().strip()
+    if not address:
+        fail("the session bus did not start")
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+    step(f"session bus at {address}")
+
+
+def start_x_server(screen=None):
+    """Starts a second Xvfb for the rest of the case, on a display number that it picks itself, with
+    `screen` (as "1024x768x24") or its default one, and returns its display's name once it accepts
+    connections."""
     step("starting a second X server")
     read, write = os.pipe()
+    screen_args = ["-screen", "0", screen] if screen else []
     with open(os.path.join(_out_dir, "xvfb.stderr"), "wb") as stderr:
-        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-noreset"],
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-noreset", *screen_args],
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr, pass_fds=(write,))
     os.close(write)
     _programs.append(("xvfb", server))
@@ -366,6 +399,75 @@ def dark_rows(image):
 def dark_columns(image, row):
     """The columns of `row` that are far darker than the background, left to right."""
     return _dark(image, sum(background(image)))[row]
+
+
+@contextlib.contextmanager
+def on_display(name):
+    """Looks at and drives the X display `name` within the block, rather than $DISPLAY's."""
+    was = os.environ["DISPLAY"]
+    os.environ["DISPLAY"] = name
+    screen_size.cache_clear()
+    try:
+        yield
+    finally:
+        os.environ["DISPLAY"] = was
+        screen_size.cache_clear()
+
+
+def read_text(image):
+    """What OCR (tesseract) reads in the image, enlarged three times for the small print of dialogs."""
+    header = f"P6 {image.width} {image.height} 255\n".encode()
+    enlarged = subprocess.run(["convert", "ppm:-", "-colorspace", "gray", "-resize", "300%", "png:-"],
+                              input=header + image.rgb, capture_output=True, timeout=30).stdout
+    done = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "6"], input=enlarged, capture_output=True,
+                          timeout=60, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    return done.stdout.decode("utf-8", errors="replace")
+
+
+def destroy_window(window):
+    """Destroys the window from a client of its own, as a misbehaving program may."""
+    import ctypes
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        fail("cannot open the display to destroy a window")
+    xlib.XDestroyWindow(display, window)
+    xlib.XSync(display, 0)
+    xlib.XCloseDisplay(display)
+
+
+# Lists the accessible objects of one application, as a screen reader finds them: run by Debian's
+# own Python, for which python3-pyatspi is installed.
+_ACCESSIBLE_NODES = """
+import json, sys
+import pyatspi
+nodes = []
+def walk(node, depth):
+    if node is None or depth > 20:
+        return
+    nodes.append((node.getRoleName(), node.name or ""))
+    for child in node:
+        walk(child, depth + 1)
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == sys.argv[1]:
+        walk(app, 0)
+print(json.dumps(nodes))
+"""
+
+
+def accessible_nodes(application):
+    """(role, name) of every accessible object of the running application named `application`, as a
+    screen reader finds them on the accessibility bus, depth first; empty while it is not there."""
+    done = subprocess.run(["/usr/bin/python3", "-c", _ACCESSIBLE_NODES, application], capture_output=True, text=True,
+                          timeout=30)
+    if done.returncode != 0:
+        fail(f"listing the accessible objects failed: {done.stderr.strip()}")
+    return [tuple(node) for node in json.loads(done.stdout)]
 
 
 def wait_for_new_frames(window, count, label):
