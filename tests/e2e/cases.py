@@ -11,6 +11,7 @@ which makes a test of each."""
 import argparse
 import functools
 import os
+import re
 import resource
 import shutil
 import signal
@@ -601,8 +602,10 @@ def startup_failure(prepare, message, closed=None):
                                 args=expected.get("args", ()))
         # Without standard error, the boxes can be told apart only by how they look.
         readable = closed != STDERR and expected.get("stderr", True)
-        first = dismiss_error_box(program, message if readable else None, 0, closed,
-                                  while_shown=lambda: expect_reads(expected.get("reads")))
+        def first_shown():
+            expect_reads(expected.get("reads"))
+            expect_no_toolkit_in(program)
+        first = dismiss_error_box(program, message if readable else None, 0, closed, while_shown=first_shown)
         detail = expected.get("detail")
         if detail and detail not in desktop.program_stderr().splitlines()[0]:
             fail(f"the first message does not say {detail!r}")
@@ -628,6 +631,15 @@ def expect_reads(text, box=None):
     desktop.step(f"OCR reads {read!r}")
     if "".join(text.split()) not in "".join(read.split()):
         fail(f"OCR reads {read!r} in the box, not {text!r}")
+
+
+def expect_no_toolkit_in(program):
+    """The box's toolkit is loaded by the box's program alone, never into the program's own process."""
+    with open(f"/proc/{program.pid}/maps") as maps:
+        loaded = {line.split()[-1] for line in maps if "/lib" in line}
+    toolkit = sorted(path for path in loaded if re.search(r"/lib(gtk|gdk|pango|cairo|fontconfig)-?[^/]*\.so", path))
+    if toolkit:
+        fail(f"the program's own process has loaded {toolkit}")
 
 
 def expect_nothing_open(program, directory):
