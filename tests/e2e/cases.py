@@ -1141,6 +1141,31 @@ def error_box_read_by_a_screen_reader():
         shutil.rmtree(directory)
 
 
+def error_box_isolates_each_name():
+    """A directory named with two Hebrew letters, alef then bet, holding one named "1": the digit
+    stands after the Hebrew name, right of it, as the path runs. Unisolated, the digit would join the
+    right-to-left run and stand left of it. Beside the boxes for "alef bet/2" and "bet bet/1", the box
+    for "alef bet/1" differs first from the latter's, where its alef stands, then from the former's."""
+    alef, bet = "\u05d0", "\u05d1"
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        shots = {}
+        for name in (f"{alef}{bet}/1", f"{alef}{bet}/2", f"{bet}{bet}/1"):
+            os.makedirs(os.path.join(directory, name))
+            program = start_copy_in(os.path.join(directory, name))
+            box = desktop.wait_for_window("Error", program)
+            shots[name] = desktop.wait_for(f"the text in the box for {name!r}", lambda: text_shown(box, name))
+            program.kill()
+            program.wait()
+        shown = shots[f"{alef}{bet}/1"]
+        digit = first_column_unlike(shown, shots[f"{alef}{bet}/2"])
+        letter = first_column_unlike(shown, shots[f"{bet}{bet}/1"])
+        if digit is None or letter is None or letter >= digit:
+            fail(f"the digit's column is {digit}, the alef's {letter}: the digit does not stand right of the name")
+    finally:
+        shutil.rmtree(directory)
+
+
 def first_column_unlike(image, other):
     """The leftmost column in which `image` differs from `other` above the OK button; None where
     they do not."""
@@ -1228,6 +1253,7 @@ CASES = {
     "error_box.fits_a_small_screen": error_box_fits_a_small_screen,
     "error_box.draws_utf8_as_characters": error_box_draws_utf8_as_characters,
     "error_box.draws_right_to_left_names_as_read": error_box_draws_right_to_left_names_as_read,
+    "error_box.isolates_each_name": error_box_isolates_each_name,
     "error_box.missing": error_box_missing,
     "error_box.with_the_program_as_process_1": error_box_with_the_program_as_process_1,
     "error_box.dismissed_each_way": error_box_dismissed_each_way,
