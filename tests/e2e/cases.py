@@ -1166,6 +1166,23 @@ def error_box_isolates_each_name():
         shutil.rmtree(directory)
 
 
+def error_box_wraps_without_hyphens():
+    """A name longer than the box's lines wraps where it must, between two letters, with no hyphen
+    that is not in it: OCR reads no hyphen in a box whose path holds none."""
+    directory = tempfile.mkdtemp(prefix="corvalune")
+    try:
+        named = os.path.join(directory, "abcdefghijklmnopqrstuvwxyz" * 8)
+        os.mkdir(named)
+        program = start_copy_in(named)
+        box = desktop.wait_for_window("Error", program)
+        read = desktop.read_text(desktop.wait_for("the text in the box", lambda: text_shown(box, "long name")))
+        desktop.step(f"OCR reads {read!r}")
+        if "-" in read or "abcdefghijklmnopqrstuvwxyz" not in read:
+            fail(f"OCR reads {read!r} in the box: a hyphen, or not the name's letters")
+    finally:
+        shutil.rmtree(directory)
+
+
 def first_column_unlike(image, other):
     """The leftmost column in which `image` differs from `other` above the OK button; None where
     they do not."""
@@ -1254,6 +1271,7 @@ CASES = {
     "error_box.draws_utf8_as_characters": error_box_draws_utf8_as_characters,
     "error_box.draws_right_to_left_names_as_read": error_box_draws_right_to_left_names_as_read,
     "error_box.isolates_each_name": error_box_isolates_each_name,
+    "error_box.wraps_without_hyphens": error_box_wraps_without_hyphens,
     "error_box.missing": error_box_missing,
     "error_box.with_the_program_as_process_1": error_box_with_the_program_as_process_1,
     "error_box.dismissed_each_way": error_box_dismissed_each_way,
