@@ -400,5 +400,9 @@ int main(int argc, char** argv) {
         sayNoBox(std::string("cannot open display '") + (name ? name : "") + "'");
         return 1;
     }
-    return showWithGtk(text, detail);
+    const int status = showWithGtk(text, detail);
+    // Fonts let go as where no font was found: the font map that held them first.
+    pango_cairo_font_map_set_default(nullptr);
+    FcFini();
+    return status;
 }

@@ -114,6 +114,14 @@ def start_named_window_manager(name):
         return start_window_manager(os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc"))
     home = os.path.join(_out_dir, f"{name}-home")
     os.makedirs(home, exist_ok=True)
+    if name == "fluxbox":
+        # Its style's wallpaper would start a program that, finding no image tool, shows a message
+        # of its own, which takes the focus.
+        os.makedirs(os.path.join(home, ".fluxbox"), exist_ok=True)
+        with open(os.path.join(home, ".fluxbox", "overlay"), "w") as overlay:
+            overlay.write("background: none\n")
+        with open(os.path.join(home, ".fluxbox", "init"), "w") as init:
+            init.write(f"session.styleOverlay: {home}/.fluxbox/overlay\n")
     # evilwm's own font is one that Xvfb lacks.
     args = ("-fn", "fixed") if name == "evilwm" else ()
     return start_program(name, name=name, env=dict(os.environ, HOME=home, LC_ALL="C"), args=args)
