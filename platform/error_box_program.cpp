@@ -393,6 +393,13 @@ int main(int argc, char** argv) {
     }
     // The toolkit's display is an X one, whatever else the session offers.
     gdk_set_allowed_backends("x11");
+    // Without a session bus there is no screen reader to reach, and looking for one would start a
+    // bus of its own that outlives the box.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") &&
+        (!runtime || access((std::string(runtime) + "/bus").c_str(), F_OK) != 0)) {
+        setenv("NO_AT_BRIDGE", "1", 1);
+    }
     if (displayName) setenv("DISPLAY", displayName, 1);
     scaleByResolution(displayName);
     if (!gtk_init_check(nullptr, nullptr)) {

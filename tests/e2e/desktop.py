@@ -49,6 +49,7 @@ def fail(message):
 
 _out_dir = None
 _programs = []  # (name, Popen) of every program a case started
+_process_groups = []  # of programs whose children are stopped with them
 _recent_shots = collections.deque(maxlen=12)
 
 
@@ -131,11 +132,15 @@ def start_session_bus():
     """Starts a D-Bus session bus for the rest of the case and puts its address in the environment,
     where the accessibility bus is started on demand."""
     read, write = os.pipe()
+    # In a process group of its own, with the services it starts (the accessibility bus and its
+    # daemon), which the case's end stops with it.
     with open(os.path.join(_out_dir, "dbus.stderr"), "wb") as stderr:
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write}"],
-                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr, pass_fds=(write,))
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr, pass_fds=(write,),
+                               start_new_session=True)
     os.close(write)
     _programs.append(("dbus", bus))
+    _process_groups.append(bus.pid)
     with os.fdopen(read) as written:
         address = written.readline().strip()
     if not address:
@@ -620,6 +625,11 @@ def _keep_evidence():
 
 
 def _stop_programs():
+    for group in _process_groups:
+        try:
+            os.killpg(group, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
     for _, process in _programs:
         if process.poll() is None:
             process.send_signal(signal.SIGKILL)
