@@ -52,7 +52,8 @@ std::string shownDetail(const Detail& detail) {
     return (detail.path.empty() ? "" : isolatedPath(detail.path)) + detail.rest;
 }
 
-struct GtkBox {
+// The dialog, and what fitting it to the work area takes.
+struct ShownBox {
     GtkWidget* dialog = nullptr;
     GtkWidget* detailLabel = nullptr;
     Detail detail;
@@ -73,7 +74,7 @@ void naturalSize(GtkWidget* dialog, int& width, int& height) {
 
 // Sets the detail as it fits into the work area with the frame: the labels as wide as the room
 // allows (in characters, as GTK measures them), then the detail shortened until the box is as tall.
-void fitDetail(GtkBox& box) {
+void fitDetail(ShownBox& box) {
     const int roomWidth = std::max(1, box.workArea.width - box.frameWidth);
     const int roomHeight = std::max(1, box.workArea.height - box.frameHeight);
     int width = 0, height = 0;
@@ -109,7 +110,7 @@ void fitDetail(GtkBox& box) {
 // the work area with them, and the box, frame included, lies inside the work area. The keyboard's
 // focus goes to the box, also where no window manager hands it out.
 gboolean onMapped(GtkWidget* dialog, GdkEvent*, gpointer data) {
-    GtkBox& box = *static_cast<GtkBox*>(data);
+    ShownBox& box = *static_cast<ShownBox*>(data);
     GdkWindow* window = gtk_widget_get_window(dialog);
     GdkRectangle frame;
     gdk_window_get_frame_extents(window, &frame);
@@ -135,7 +136,7 @@ gboolean onMapped(GtkWidget* dialog, GdkEvent*, gpointer data) {
 void onResponse(GtkDialog* dialog, int, gpointer) { gtk_widget_destroy(GTK_WIDGET(dialog)); }
 
 // Dismissed, closed, or its window destroyed by another client: the box is done.
-void onDestroyed(GtkWidget*, gpointer data) { g_main_loop_quit(static_cast<GtkBox*>(data)->loop); }
+void onDestroyed(GtkWidget*, gpointer data) { g_main_loop_quit(static_cast<ShownBox*>(data)->loop); }
 
 // The message dialog's two labels, the text's and the detail's.
 std::vector<GtkWidget*> labels(GtkWidget* dialog) {
@@ -148,7 +149,7 @@ std::vector<GtkWidget*> labels(GtkWidget* dialog) {
 }
 
 int showWithGtk(const std::string& text, const Detail& detail) {
-    GtkBox box;
+    ShownBox box;
     box.detail = detail;
     box.dialog =
         gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());

@@ -823,10 +823,7 @@ def error_box_fits_a_small_screen():
     screen, its OK button closes it, and standard error holds the path's bytes as they are."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
-        path = directory
-        while len(os.fsencode(path)) < 3000:
-            path = os.path.join(path, "über-café-日本語-" + "d" * 180)
-        os.makedirs(path)
+        path = make_long_path(directory, 3000, "über-café-日本語-" + "d" * 180)
         program = start_copy_in(path)
         box = desktop.wait_for_window("Error", program)
         desktop.wait_for("the text in the box", lambda: text_shown(box, "long path"))
@@ -846,6 +843,16 @@ def error_box_fits_a_small_screen():
             fail(f"standard error's first line is {first!r}, not the message with the path's bytes")
     finally:
         shutil.rmtree(directory)
+
+
+def make_long_path(directory, length, name):
+    """Makes directories named `name` in `directory`, one in another, until the path to the last is
+    `length` bytes long or longer, and returns that path."""
+    path = directory
+    while len(os.fsencode(path)) < length:
+        path = os.path.join(path, name)
+    os.makedirs(path)
+    return path
 
 
 def error_box_draws_utf8_as_characters():
@@ -1093,10 +1100,7 @@ def error_box_on_a_handheld_screen():
     """320 x 240 under openbox, a path of 4,000 bytes: the box and its frame lie inside the screen."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
-        path = directory
-        while len(os.fsencode(path)) < 4000:
-            path = os.path.join(path, "long-directory-name-" + "d" * 200)
-        os.makedirs(path)
+        path = make_long_path(directory, 4000, "long-directory-name-" + "d" * 200)
         desktop.start_named_window_manager("openbox")
         program = start_copy_in(path)
         first = dismiss_error_box(program, "Can't Find Bitmap", 0, framed=True, while_shown=expect_framed_on_screen,
