@@ -125,7 +125,12 @@ def start_named_window_manager(name):
             init.write(f"session.styleOverlay: {home}/.fluxbox/overlay\n")
     # evilwm's own font is one that Xvfb lacks.
     args = ("-fn", "fixed") if name == "evilwm" else ()
-    return start_program(name, name=name, env=dict(os.environ, HOME=home, LC_ALL="C"), args=args)
+    manager = start_program(name, name=name, env=dict(os.environ, HOME=home, LC_ALL="C"), args=args)
+    # A window that asks to be shown while the window manager starts can be left unshown: each of
+    # these says on the root window once it manages windows.
+    wait_for(f"{name} to manage windows", lambda: manager.poll() is None and "window id" in subprocess.run(
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True, timeout=15).stdout)
+    return manager
 
 
 def start_session_bus():
