@@ -1,14 +1,16 @@
 // showError for X11 systems: a line on standard error, then a small modal box, so that a failure
 // at start-up is seen by someone who started the program from a desktop. The box is a program of
 // its own, corvalune-error-box beside the executable, started on the display that the toolkit
-// opened and waited for: the libraries that lay out and draw its text (Pango, Cairo, fontconfig,
-// FreeType and theirs) are then loaded by a start that shows a box, and by no other.
+// opened and waited for: its toolkit's libraries (GTK and all it loads) are then loaded by a start
+// that shows a box, and by no other. It starts clean of the signals its launcher left to the
+// program, so that it goes with the program (see corvalune-error-box).
 #include "platform/platform.h"
 
 #include "platform/files.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <csignal>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -49,16 +51,34 @@ void showError(const char* text, const std::string& detail) {
     const std::string path = std::string("./") + BOX_PROGRAM;
     const std::string parent = std::to_string(getpid());
     const char* const arguments[] = {BOX_PROGRAM, parent.c_str(), displayName, text, detail.c_str(), nullptr};
+    // No signal blocked and none ignored: a launcher that blocked or ignored SIGTERM would keep the
+    // box from going with the program.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // Where the launcher ignores SIGCHLD the box would be reaped unseen, leaving nothing to wait for.
+    struct sigaction childEnds = {}, launchers = {};
+    childEnds.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &childEnds, &launchers);
     pid_t box = 0;
-    const int failed = posix_spawn(&box, path.c_str(), &actions, nullptr, const_cast<char* const*>(arguments), environ);
+    const int failed =
+        posix_spawn(&box, path.c_str(), &actions, &attributes, const_cast<char* const*>(arguments), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     directory = OpenFile();  // closed before the wait
-    if (failed != 0) return sayNoBox(directoryPath + BOX_PROGRAM + ": " + std::strerror(failed));
-
     int status = 0;
-    while (waitpid(box, &status, 0) < 0) {
-        if (errno != EINTR) return sayNoBox(std::string("waiting for ") + BOX_PROGRAM + ": " + std::strerror(errno));
+    int waited = 0;
+    while (failed == 0 && (waited = waitpid(box, &status, 0)) < 0 && errno == EINTR) {
     }
+    const int waitError = errno;
+    sigaction(SIGCHLD, &launchers, nullptr);
+    if (failed != 0) return sayNoBox(directoryPath + BOX_PROGRAM + ": " + std::strerror(failed));
+    if (waited < 0) return sayNoBox(std::string("waiting for ") + BOX_PROGRAM + ": " + std::strerror(waitError));
     // A box that ends with a status of its own has said why on standard error itself.
     if (WIFSIGNALED(status)) sayNoBox(std::string(BOX_PROGRAM) + " ended by " + strsignal(WTERMSIG(status)));
 }

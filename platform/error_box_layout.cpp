@@ -1,7 +1,10 @@
-// The error box's layout, with no display: where the detail is shortened, and the box's measures.
+// The error box's texts and its layout in the core font, with no display.
 #include "platform/error_box_layout.h"
 
+#include <pango/pango.h>
+
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -21,6 +24,24 @@ std::vector<size_t> characterStarts(const std::string& text) {
     return starts;
 }
 
+// A letter or mark of a script that joiners shape: from Hebrew on, past Latin, Greek and Cyrillic.
+bool shapedByJoiners(gunichar c) { return c >= 0x0590 && (g_unichar_isalpha(c) || g_unichar_ismark(c)); }
+
+// Whether `c`, between `before` and `after`, is shown as its code rather than applied.
+bool shownAsCode(gunichar c, gunichar before, gunichar after) {
+    switch (g_unichar_type(c)) {
+    case G_UNICODE_CONTROL:
+    case G_UNICODE_LINE_SEPARATOR:
+    case G_UNICODE_PARAGRAPH_SEPARATOR:
+        return true;
+    case G_UNICODE_FORMAT:  // the bidirectional controls among them
+        return !((c == 0x200C || c == 0x200D) && shapedByJoiners(before) && shapedByJoiners(after));
+    default:
+        // Letters and marks that draw nothing: the combining grapheme joiner and the Hangul fillers.
+        return c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0;
+    }
+}
+
 // The largest n in [0, limit) for which fits(n) holds, given that fits(0) does.
 template <typename Fits>
 size_t largestFitting(size_t limit, Fits fits) {
@@ -32,41 +53,103 @@ size_t largestFitting(size_t limit, Fits fits) {
     return fitting;
 }
 
-// `detail` as it fits into `room` pixels of height, shortened in the middle where it does not.
-std::string fitDetail(const std::string& detail, int room, const WrapText& wrap, int width) {
-    if (detail.empty() || wrap(detail, width).height <= room) return detail;
-    const std::vector<size_t> at = characterStarts(detail);
+// `text` as `fits` takes it, shortened in the middle where it must be: keeping its start and
+// what follows byte `keep` where it can, else as much of each end; empty where not even an ellipsis
+// fits.
+std::string shortenInTheMiddle(const std::string& text, size_t keep,
+                               const std::function<bool(const std::string&)>& fits) {
+    if (fits(text)) return text;
+    const std::vector<size_t> at = characterStarts(text);
     const size_t count = at.size() - 1;
     // Characters [0, headEnd) and [tailStart, count) with an ellipsis between them.
     auto shortened = [&](size_t headEnd, size_t tailStart) {
-        return detail.substr(0, at[headEnd]) + ELLIPSIS + detail.substr(at[tailStart]);
+        return text.substr(0, at[headEnd]) + ELLIPSIS + text.substr(at[tailStart]);
     };
-    auto fits = [&](size_t headEnd, size_t tailStart) {
-        return wrap(shortened(headEnd, tailStart), width).height <= room;
-    };
-    if (!fits(0, count)) return "";
-    const size_t slash = detail.rfind('/');
-    if (slash != std::string::npos) {
-        const size_t tail = static_cast<size_t>(std::lower_bound(at.begin(), at.end(), slash) - at.begin());
-        if (fits(0, tail)) return shortened(largestFitting(tail, [&](size_t n) { return fits(n, tail); }), tail);
+    auto fitsShortened = [&](size_t headEnd, size_t tailStart) { return fits(shortened(headEnd, tailStart)); };
+    if (!fitsShortened(0, count)) return "";
+    if (keep != std::string::npos) {
+        const size_t tail = static_cast<size_t>(std::lower_bound(at.begin(), at.end(), keep) - at.begin());
+        if (fitsShortened(0, tail)) {
+            return shortened(largestFitting(tail, [&](size_t n) { return fitsShortened(n, tail); }), tail);
+        }
     }
-    const size_t kept = largestFitting(count, [&](size_t k) { return fits(k - k / 2, count - k / 2); });
+    const size_t kept = largestFitting(count, [&](size_t k) { return fitsShortened(k - k / 2, count - k / 2); });
     return shortened(kept - kept / 2, count - kept / 2);
 }
 
 }  // namespace
 
-BoxLayout layOutBox(const std::string& text, const std::string& detail, const WrapText& wrap, int screenWidth,
+std::string visibleText(const std::string& bytes) {
+    const std::string valid = validUtf8(bytes);
+    std::string out;
+    gunichar before = 0;
+    for (const char* at = valid.c_str(); *at; at = g_utf8_next_char(at)) {
+        const gunichar c = g_utf8_get_char(at);
+        const char* next = g_utf8_next_char(at);
+        if (shownAsCode(c, before, *next ? g_utf8_get_char(next) : 0)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(c));
+            out += code;
+        } else {
+            out.append(at, next);
+        }
+        before = c;
+    }
+    return out;
+}
+
+Detail splitDetail(const std::string& detail) {
+    const size_t end = detail.rfind(": ");
+    if (end == std::string::npos) return {"", detail};
+    return {detail.substr(0, end), detail.substr(end)};
+}
+
+std::string isolatedPath(const std::string& path) {
+    const char* const LRI = "\u2066";
+    const char* const FSI = "\u2068";
+    const char* const PDI = "\u2069";
+    std::string out = LRI;
+    for (size_t start = 0;;) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start) out += FSI + path.substr(start, slash - start) + PDI;
+        if (slash == path.size()) break;
+        out += '/';
+        start = slash + 1;
+    }
+    return out + PDI;
+}
+
+Detail shortenDetail(const Detail& detail, const DetailFits& fits) {
+    if (fits(detail)) return detail;
+    const size_t slash = detail.path.rfind('/');
+    if (!detail.path.empty()) {
+        const std::string path = shortenInTheMiddle(detail.path, slash, [&](const std::string& path) {
+            return fits(Detail{path, detail.rest});
+        });
+        if (!path.empty()) return {path, detail.rest};
+    }
+    const std::string path = detail.path.empty() ? "" : ELLIPSIS;
+    const std::string rest = shortenInTheMiddle(detail.rest, std::string::npos, [&](const std::string& rest) {
+        return fits(Detail{path, rest});
+    });
+    return rest.empty() ? Detail{} : Detail{path, rest};
+}
+
+BoxLayout layOutBox(const std::string& text, const Detail& detail, const WrapText& wrap, int screenWidth,
                     int screenHeight) {
     BoxLayout box;
     box.wrapWidth = std::max(1, std::min(BOX_MAX_TEXT_WIDTH, screenWidth - 2 * (BOX_BORDER + BOX_MARGIN)));
-    box.text = validUtf8(text);
+    box.text = text;
     box.wrappedText = wrap(box.text, box.wrapWidth);
     box.detailY = BOX_MARGIN + box.wrappedText.height + BOX_LINE_GAP;
     // Everything but the text and the detail: the border, the margins above, below the detail and
     // below the button, and the button.
     const int around = 2 * BOX_BORDER + 3 * BOX_MARGIN + OK_BUTTON_HEIGHT;
-    box.detail = fitDetail(validUtf8(detail), screenHeight - around - (box.detailY - BOX_MARGIN), wrap, box.wrapWidth);
+    const int room = screenHeight - around - (box.detailY - BOX_MARGIN);
+    const Detail shown = shortenDetail(detail, [&](const Detail& d) {
+        return d.path.size() + d.rest.size() == 0 || wrap(d.path + d.rest, box.wrapWidth).height <= room;
+    });
+    box.detail = shown.path + shown.rest;
     if (!box.detail.empty()) box.wrappedDetail = wrap(box.detail, box.wrapWidth);
 
     const int widest = std::max(box.wrappedText.width, box.wrappedDetail.width);
@@ -79,26 +162,6 @@ BoxLayout layOutBox(const std::string& text, const std::string& detail, const Wr
     box.y = std::max(0, (screenHeight - box.height - 2 * BOX_BORDER) / 2);
     return box;
 }
-
-WrappedText wrapWithPango(PangoLayout* layout, const std::string& text, int width) {
-    // The texts are the program's own English sentences, which names of any script stand in: the
-    // paragraphs run left to right, and only the names' own runs of right-to-left script turn.
-    pango_layout_set_auto_dir(layout, FALSE);
-    pango_context_set_base_dir(pango_layout_get_context(layout), PANGO_DIRECTION_LTR);
-    pango_layout_context_changed(layout);
-    pango_layout_set_width(layout, width * PANGO_SCALE);
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_spacing(layout, BOX_LINE_GAP * PANGO_SCALE);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    WrappedText wrapped;
-    for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
-        const PangoLayoutLine* line = static_cast<const PangoLayoutLine*>(l->data);
-        wrapped.lines.push_back(text.substr(static_cast<size_t>(line->start_index), static_cast<size_t>(line->length)));
-    }
-    pango_layout_get_pixel_size(layout, &wrapped.width, &wrapped.height);
-    return wrapped;
-}
-
 WrappedText wrapWithAdvances(const std::string& text, int width, const std::function<int(gunichar)>& advance,
                              int lineHeight) {
     const std::vector<size_t> at = characterStarts(text);

@@ -1,14 +1,51 @@
-// The error box's layout: how its text and detail wrap, where a detail too long for the screen is
-// shortened, and the box's size and place, worked out from the screen's size and a way of wrapping
-// text alone, so that the box always fits on the screen. No display: Pango lays the text out.
+// What the error box shows, worked out with no display: its texts made honest (every character that
+// would hide, reorder or break what stands around it shown as its code, the path isolated from the
+// sentence), a detail too tall for the screen shortened in the middle, and, for the server's core
+// font, the box's size and place worked out from the screen's size and a way of wrapping text.
 #pragma once
 
 #include <functional>
-#include <pango/pango.h>
+#include <glib.h>
 #include <string>
 #include <vector>
 
-// The box's fixed measures, in pixels.
+// `bytes` as the box shows them, in valid UTF-8: bytes that begin no UTF-8 sequence as U+FFFD;
+// control characters (newline, tab...), line and paragraph separators, bidirectional controls and
+// other invisible format characters (zero-width space, soft hyphen...) as their codes, "<U+202E>".
+// A zero-width joiner or non-joiner stays between two letters of a script that it shapes (from
+// Hebrew on: Arabic, the Indic scripts...).
+std::string visibleText(const std::string& bytes);
+
+// A detail as the box shows it: the path it begins with ("PATH: why"), which may be empty, and
+// the rest, each already visible text.
+struct Detail {
+    std::string path;
+    std::string rest;
+};
+
+// Splits visible `detail` after its path: before its last ": ", where the program's messages put
+// it. A detail without ": " is all rest.
+Detail splitDetail(const std::string& detail);
+
+// `path` isolated from the sentence around it, so that no name in it can reorder what lies outside
+// it: a left-to-right isolate, as paths run from their root, with each name in it in an isolate of
+// its own, so that a right-to-left name still reads right to left between its slashes.
+std::string isolatedPath(const std::string& path);
+
+// Stands for the characters cut out of a detail too long for the screen.
+inline constexpr const char* ELLIPSIS = "\u2026";
+
+// Whether the box with this detail fits on the screen.
+using DetailFits = std::function<bool(const Detail&)>;
+
+// `detail` whole where it fits; else its path loses characters from its middle, for which an
+// ellipsis stands, keeping its start and its last name; else as much of each end of the path; else
+// the path is an ellipsis and the rest loses its middle likewise. With too little room even for
+// that, an empty detail.
+Detail shortenDetail(const Detail& detail, const DetailFits& fits);
+
+// The box in the server's core font, where fontconfig finds no font at all: its fixed measures, in
+// pixels.
 inline constexpr int BOX_BORDER = 1;
 inline constexpr int BOX_MARGIN = 16;  // around the text and below the button
 inline constexpr int BOX_LINE_GAP = 4;
@@ -16,12 +53,6 @@ inline constexpr int BOX_MIN_WIDTH = 260;
 inline constexpr int BOX_MAX_TEXT_WIDTH = 600;  // wider text is wrapped
 inline constexpr int OK_BUTTON_WIDTH = 80;
 inline constexpr int OK_BUTTON_HEIGHT = 26;
-
-// The box's font, as Pango describes it.
-inline constexpr const char* BOX_FONT = "Sans 10";
-
-// Stands for the characters cut out of a detail too long for the screen.
-inline constexpr const char* ELLIPSIS = "\u2026";
 
 // A text as it wraps: its lines, in the order they are stored, and its size in pixels.
 struct WrappedText {
@@ -34,7 +65,7 @@ struct WrappedText {
 using WrapText = std::function<WrappedText(const std::string& text, int width)>;
 
 struct BoxLayout {
-    std::string text;    // as shown, in valid UTF-8
+    std::string text;    // as shown
     std::string detail;  // likewise, shortened where it had to be
     WrappedText wrappedText, wrappedDetail;
     int wrapWidth = 0;  // the width both wrap at
@@ -47,22 +78,14 @@ struct BoxLayout {
     int buttonY = 0;
 };
 
-// Lays out `text` and beneath it `detail`, each wrapped by `wrap` to fit the screen's width, with
-// the OK button beneath them, centred on a screen of the given size. Bytes that are not UTF-8 show
-// as U+FFFD. A detail taller than the room left on the screen loses characters from its middle, for
-// which an ellipsis stands: it keeps its start and what follows its last slash (the file's name and
-// what went wrong), or else as much of each end. With too little room even for that, the detail is
-// left out.
-BoxLayout layOutBox(const std::string& text, const std::string& detail, const WrapText& wrap, int screenWidth,
+// Lays out `text` and beneath it `detail` (both visible text), each wrapped by `wrap` to fit the
+// screen's width, with the OK button beneath them, centred on a screen of the given size; a detail
+// taller than the room left on the screen is shortened (shortenDetail).
+BoxLayout layOutBox(const std::string& text, const Detail& detail, const WrapText& wrap, int screenWidth,
                     int screenHeight);
 
-// Wrapping as Pango does it in `layout`, which it leaves holding the text: after spaces, slashes
-// and wherever the script allows, within a word where nothing else fits, with the lines BOX_LINE_GAP
-// apart. The layout's font and context are the caller's.
-WrappedText wrapWithPango(PangoLayout* layout, const std::string& text, int width);
-
 // Wrapping where Pango would break the text, measured by `advance` (how far a character moves the
-// pen) in a font of one height: for a font that Pango cannot use.
+// pen) in a font of one height.
 WrappedText wrapWithAdvances(const std::string& text, int width, const std::function<int(gunichar)>& advance,
                              int lineHeight);
 

@@ -1,131 +1,206 @@
-// corvalune-error-box PARENT DISPLAY TEXT [DETAIL]: the program's error box, a small modal window
-// titled "Error" on X display DISPLAY (empty: $DISPLAY) with TEXT, DETAIL beneath it and an OK
+// corvalune-error-box PARENT DISPLAY TEXT [DETAIL]: the program's error box, a modal dialog titled
+// "Error" on X display DISPLAY (empty: $DISPLAY) with TEXT, DETAIL beneath it (selectable) and an OK
 // button, until the user presses OK, Return or Escape, or closes it, or until the process PARENT,
-// which started it, ends. showError starts it from beside the
-// executable and waits for it, so that the libraries that lay out and draw text are loaded only by
-// a start that shows a box. The text is laid out and drawn by Pango with Cairo, in whichever fonts
-// have its characters; where fontconfig finds no font at all, in the X server's core font.
+// which started it, ends. showError starts it from beside the executable and waits for it, so that
+// the libraries that draw it are loaded only by a start that shows a box.
+// GTK does the dialog: the focus, the theme, scaling, every visual, fonts, line breaking. What it
+// does not do is done here: names shown honestly (visibleText, isolatedPath) and a detail too tall
+// for the work area, frame included, shortened in the middle. Where fontconfig finds no font at
+// all, GTK would draw empty squares, and on a screen of 8 bits nothing: the box is then drawn in
+// the X server's core font with Xlib.
 // Status 0 once dismissed; 1, having said why on standard error, when no box can be shown.
 #include "platform/error_box_layout.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
 const char* const BOX_TITLE = "Error";
-const char* const BUTTON_LABEL = "OK";
+
+void sayNoBox(const std::string& why) { std::fprintf(stderr, "corvalune: no error box: %s\n", why.c_str()); }
+
+// Whether fontconfig knows a single font.
+bool anyFont() {
+    FcPattern* all = FcPatternCreate();
+    FcObjectSet* family = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, all, family);
+    const bool found = fonts && fonts->nfont > 0;
+    if (fonts) FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(family);
+    FcPatternDestroy(all);
+    return found;
+}
+
+// The box in GTK.
+
+std::string shownDetail(const Detail& detail) {
+    return (detail.path.empty() ? "" : isolatedPath(detail.path)) + detail.rest;
+}
+
+// The dialog, and what fitting it to the work area takes.
+struct ShownBox {
+    GtkWidget* dialog = nullptr;
+    GtkWidget* detailLabel = nullptr;
+    Detail detail;
+    GdkRectangle workArea = {};
+    std::vector<GtkWidget*> labels;       // the text's and the detail's
+    int widestLabels = 0;                 // characters, as the dialog has them
+    int frameWidth = 0, frameHeight = 0;  // what the window manager's frame adds
+    GMainLoop* loop = nullptr;
+};
+
+// The dialog's size, as GTK gives a dialog that is not resizable: its natural width, and its natural
+// height at that width.
+void naturalSize(GtkWidget* dialog, int& width, int& height) {
+    int minimum = 0;
+    gtk_widget_get_preferred_width(dialog, &minimum, &width);
+    gtk_widget_get_preferred_height_for_width(dialog, width, &minimum, &height);
+}
+
+// Sets the detail as it fits into the work area with the frame: the labels as wide as the room
+// allows (in characters, as GTK measures them), then the detail shortened until the box is as tall.
+void fitDetail(ShownBox& box) {
+    const int roomWidth = std::max(1, box.workArea.width - box.frameWidth);
+    const int roomHeight = std::max(1, box.workArea.height - box.frameHeight);
+    int width = 0, height = 0;
+    auto sizeWith = [&](int characters) {
+        for (GtkWidget* label : box.labels) gtk_label_set_max_width_chars(GTK_LABEL(label), characters);
+        naturalSize(box.dialog, width, height);
+        return width <= roomWidth;
+    };
+    auto show = [&](const Detail& detail) {
+        gtk_label_set_text(GTK_LABEL(box.detailLabel), shownDetail(detail).c_str());
+        gtk_widget_set_visible(box.detailLabel, !detail.path.empty() || !detail.rest.empty());
+    };
+    // As many characters to a line as the room takes with the whole detail, its widest.
+    show(box.detail);
+    if (!sizeWith(box.widestLabels)) {
+        int fitting = 1, tooWide = box.widestLabels;
+        while (tooWide - fitting > 1) {
+            const int middle = fitting + (tooWide - fitting) / 2;
+            (sizeWith(middle) ? fitting : tooWide) = middle;
+        }
+        sizeWith(fitting);
+    }
+    auto fits = [&](const Detail& detail) {
+        show(detail);
+        naturalSize(box.dialog, width, height);
+        return height <= roomHeight;
+    };
+    fits(shortenDetail(box.detail, fits));
+    gtk_window_resize(GTK_WINDOW(box.dialog), width, height);
+}
+
+// Once the window manager has framed the box (or not): the frame's measures known, the detail fits
+// the work area with them, and the box, frame included, lies inside the work area. The keyboard's
+// focus goes to the box, also where no window manager hands it out.
+gboolean onMapped(GtkWidget* dialog, GdkEvent*, gpointer data) {
+    ShownBox& box = *static_cast<ShownBox*>(data);
+    GdkWindow* window = gtk_widget_get_window(dialog);
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(window, &frame);
+    const int frameWidth = frame.width - gdk_window_get_width(window);
+    const int frameHeight = frame.height - gdk_window_get_height(window);
+    if (frameWidth != box.frameWidth || frameHeight != box.frameHeight) {
+        box.frameWidth = frameWidth, box.frameHeight = frameHeight;
+        fitDetail(box);
+    }
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(dialog), &width, &height);
+    const int outerWidth = width + box.frameWidth, outerHeight = height + box.frameHeight;
+    if (frame.x < box.workArea.x || frame.y < box.workArea.y ||
+        frame.x + outerWidth > box.workArea.x + box.workArea.width ||
+        frame.y + outerHeight > box.workArea.y + box.workArea.height) {
+        gtk_window_move(GTK_WINDOW(dialog), box.workArea.x + std::max(0, (box.workArea.width - outerWidth) / 2),
+                        box.workArea.y + std::max(0, (box.workArea.height - outerHeight) / 2));
+    }
+    gtk_window_present_with_time(GTK_WINDOW(dialog), gdk_x11_get_server_time(window));
+    return FALSE;
+}
+
+void onResponse(GtkDialog* dialog, int, gpointer) { gtk_widget_destroy(GTK_WIDGET(dialog)); }
+
+// Dismissed, closed, or its window destroyed by another client: the box is done.
+void onDestroyed(GtkWidget*, gpointer data) { g_main_loop_quit(static_cast<ShownBox*>(data)->loop); }
+
+// The message dialog's two labels, the text's and the detail's.
+std::vector<GtkWidget*> labels(GtkWidget* dialog) {
+    GList* children =
+        gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
+    std::vector<GtkWidget*> out;
+    for (GList* child = children; child; child = child->next) out.push_back(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return out;
+}
+
+int showWithGtk(const std::string& text, const Detail& detail) {
+    ShownBox box;
+    box.detail = detail;
+    box.dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box.dialog), BOX_TITLE);
+    gtk_window_set_position(GTK_WINDOW(box.dialog), GTK_WIN_POS_CENTER);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box.dialog), "%s", "");
+    box.labels = labels(box.dialog);
+    box.detailLabel = box.labels.back();
+    box.widestLabels = std::max(1, gtk_label_get_max_width_chars(GTK_LABEL(box.detailLabel)));
+    // A path breaks after its slashes and, where a name is longer than a line, between any two
+    // characters; never with a hyphen that is not in it.
+    PangoAttrList* noHyphens = pango_attr_list_new();
+    pango_attr_list_insert(noHyphens, pango_attr_insert_hyphens_new(FALSE));
+    // Both from the left margin, where a path's wrapped lines and a name's letters are easy to follow.
+    for (GtkWidget* label : box.labels) {
+        gtk_widget_set_halign(label, GTK_ALIGN_START);
+        gtk_label_set_xalign(GTK_LABEL(label), 0);
+        gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_LEFT);
+        gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+        gtk_label_set_attributes(GTK_LABEL(label), noHyphens);
+    }
+    pango_attr_list_unref(noHyphens);
+    gtk_label_set_selectable(GTK_LABEL(box.detailLabel), TRUE);
+    GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(box.dialog), GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(box.dialog), GTK_RESPONSE_OK);
+
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    gdk_monitor_get_workarea(monitor, &box.workArea);
+    fitDetail(box);
+
+    box.loop = g_main_loop_new(nullptr, FALSE);
+    g_signal_connect(box.dialog, "response", G_CALLBACK(onResponse), nullptr);
+    g_signal_connect(box.dialog, "destroy", G_CALLBACK(onDestroyed), &box);
+    g_signal_connect(box.dialog, "map-event", G_CALLBACK(onMapped), &box);
+    gtk_widget_show(box.dialog);
+    // The OK button has the focus, not the detail, which would be selected whole.
+    gtk_widget_grab_focus(ok);
+    g_main_loop_run(box.loop);
+    g_main_loop_unref(box.loop);
+    return 0;
+}
+
+// The box in the server's core font: characters it lacks show as '?', in stored order.
+
 // The server's own fonts, tried in turn: every X server has "fixed", some in Unicode.
 const char* const CORE_FONTS[] = {"-misc-fixed-medium-r-semicondensed--13-*-*-*-*-*-iso10646-1", "fixed"};
+const char* const BUTTON_LABEL = "OK";
 
-// Draws `text` wrapped at `width` with its top left corner at (x, y).
-using TextDraw = std::function<void(const std::string& text, int width, int x, int y)>;
-
-// How the box's text is wrapped and drawn: with Pango, or in a core font. `show` puts what was
-// drawn on the window.
-struct Text {
-    WrapText wrap;
-    TextDraw draw;
-    std::function<void()> show;
-};
-
-// The text in Pango's fonts, drawn with Cairo into a picture of the box that is then put on the
-// window: cairo's own X drawing would keep a record of the display, which outlives the box.
-struct PangoText {
-    PangoFontMap* fonts = nullptr;
-    PangoContext* context = nullptr;
-    PangoLayout* layout = nullptr;
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cairo = nullptr;
-};
-
-// False where fontconfig finds no font for the box.
-bool openPango(PangoText& pango) {
-    pango.fonts = pango_cairo_font_map_new();
-    pango.context = pango_font_map_create_context(pango.fonts);
-    PangoFontDescription* font = pango_font_description_from_string(BOX_FONT);
-    pango.layout = pango_layout_new(pango.context);
-    pango_layout_set_font_description(pango.layout, font);
-    PangoFont* found = pango_font_map_load_font(pango.fonts, pango.context, font);
-    pango_font_description_free(font);
-    if (found) g_object_unref(found);
-    return found != nullptr;
-}
-
-void closePango(PangoText& pango) {
-    if (pango.cairo) cairo_destroy(pango.cairo);
-    if (pango.surface) cairo_surface_destroy(pango.surface);
-    g_object_unref(pango.layout);
-    g_object_unref(pango.context);
-    g_object_unref(pango.fonts);
-}
-
-// A blank picture: white, with black to draw in.
-void clearPicture(cairo_t* cairo) {
-    cairo_set_source_rgb(cairo, 1, 1, 1);
-    cairo_paint(cairo);
-    cairo_set_source_rgb(cairo, 0, 0, 0);
-}
-
-WrapText pangoWrap(PangoText& pango) {
-    return [&pango](const std::string& text, int width) { return wrapWithPango(pango.layout, text, width); };
-}
-
-TextDraw pangoDraw(PangoText& pango) {
-    return [&pango](const std::string& text, int width, int x, int y) {
-        wrapWithPango(pango.layout, text, width);
-        cairo_move_to(pango.cairo, x, y);
-        pango_cairo_show_layout(pango.cairo, pango.layout);
-    };
-}
-
-// Whether the window's pixels are cairo's RGB24 ones: 32 bits, red, green and blue in its bytes.
-bool takesRgb24(Display* display, const Visual* visual) {
-    int formats = 0;
-    XPixmapFormatValues* format = XListPixmapFormats(display, &formats);
-    bool bits32 = false;
-    for (int i = 0; i < formats; ++i) {
-        bits32 = bits32 ||
-                 (format[i].depth == DefaultDepth(display, DefaultScreen(display)) && format[i].bits_per_pixel == 32);
-    }
-    if (format) XFree(format);
-    return bits32 && visual->c_class == TrueColor && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
-           visual->blue_mask == 0xFF;
-}
-
-std::function<void()> pangoShow(PangoText& pango, Display* display, Window window, GC gc) {
-    return [&pango, display, window, gc] {
-        cairo_surface_flush(pango.surface);
-        const int width = cairo_image_surface_get_width(pango.surface);
-        const int height = cairo_image_surface_get_height(pango.surface);
-        XImage* image = XCreateImage(display, DefaultVisual(display, DefaultScreen(display)),
-                                     static_cast<unsigned>(DefaultDepth(display, DefaultScreen(display))), ZPixmap, 0,
-                                     reinterpret_cast<char*>(cairo_image_surface_get_data(pango.surface)),
-                                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
-                                     cairo_image_surface_get_stride(pango.surface));
-        if (!image) return;
-        const uint32_t one = 1;
-        image->byte_order = *reinterpret_cast<const unsigned char*>(&one) ? LSBFirst : MSBFirst;  // cairo's
-        XPutImage(display, window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
-        image->data = nullptr;  // cairo's
-        XDestroyImage(image);
-        clearPicture(pango.cairo);  // for the next time the box is drawn
-    };
-}
-
-// The text in a core font of the server: characters it lacks show as '?', in stored order.
 XFontStruct* openCoreFont(Display* display) {
     for (const char* name : CORE_FONTS) {
         if (XFontStruct* font = XLoadQueryFont(display, name)) return font;
@@ -158,26 +233,25 @@ WrapText coreWrap(const XFontStruct* font) {
     };
 }
 
-TextDraw coreDraw(Display* display, Window window, GC gc, const XFontStruct* font) {
-    XSetFont(display, gc, font->fid);
-    return [=](const std::string& text, int width, int x, int y) {
-        int baseline = y + font->ascent;
-        for (const std::string& line : coreWrap(font)(text, width).lines) {
-            const std::vector<XChar2b> characters = coreCharacters(*font, line);
-            XDrawString16(display, window, gc, x, baseline, characters.data(), static_cast<int>(characters.size()));
-            baseline += font->ascent + font->descent + BOX_LINE_GAP;
-        }
-    };
+void drawCoreText(Display* display, Window window, GC gc, const XFontStruct* font, const std::string& text, int width,
+                  int x, int y) {
+    int baseline = y + font->ascent;
+    for (const std::string& line : coreWrap(font)(text, width).lines) {
+        const std::vector<XChar2b> characters = coreCharacters(*font, line);
+        XDrawString16(display, window, gc, x, baseline, characters.data(), static_cast<int>(characters.size()));
+        baseline += font->ascent + font->descent + BOX_LINE_GAP;
+    }
 }
 
-void drawBox(Display* display, Window window, GC gc, const Text& text, const BoxLayout& box) {
+void drawCoreBox(Display* display, Window window, GC gc, const XFontStruct* font, const BoxLayout& box) {
     XClearWindow(display, window);
-    text.draw(box.text, box.wrapWidth, BOX_MARGIN, BOX_MARGIN);
-    if (!box.detail.empty()) text.draw(box.detail, box.wrapWidth, BOX_MARGIN, box.detailY);
-    const WrappedText label = text.wrap(BUTTON_LABEL, OK_BUTTON_WIDTH);
-    text.draw(BUTTON_LABEL, OK_BUTTON_WIDTH, box.buttonX + (OK_BUTTON_WIDTH - label.width) / 2,
-              box.buttonY + (OK_BUTTON_HEIGHT - label.height) / 2);
-    text.show();
+    drawCoreText(display, window, gc, font, box.text, box.wrapWidth, BOX_MARGIN, BOX_MARGIN);
+    if (!box.detail.empty())
+        drawCoreText(display, window, gc, font, box.detail, box.wrapWidth, BOX_MARGIN, box.detailY);
+    const WrappedText label = coreWrap(font)(BUTTON_LABEL, OK_BUTTON_WIDTH);
+    drawCoreText(display, window, gc, font, BUTTON_LABEL, OK_BUTTON_WIDTH,
+                 box.buttonX + (OK_BUTTON_WIDTH - label.width) / 2,
+                 box.buttonY + (OK_BUTTON_HEIGHT - label.height) / 2);
     XDrawRectangle(display, window, gc, box.buttonX, box.buttonY, OK_BUTTON_WIDTH, OK_BUTTON_HEIGHT);
     XFlush(display);
 }
@@ -187,15 +261,6 @@ void setWindowProperties(Display* display, Window window, const BoxLayout& box) 
     Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(BOX_TITLE), static_cast<int>(std::strlen(BOX_TITLE)));
-
-    XClassHint classHint;
-    char resName[] = "corvalune";
-    char resClass[] = "Corvalune";
-    classHint.res_name = resName;
-    classHint.res_class = resClass;
-    XSetClassHint(display, window, &classHint);
-
-    // A fixed-size dialog: window managers then neither tile nor resize it.
     XSizeHints* sizeHints = XAllocSizeHints();
     if (sizeHints) {
         sizeHints->flags = PMinSize | PMaxSize | PPosition;
@@ -208,13 +273,18 @@ void setWindowProperties(Display* display, Window window, const BoxLayout& box) 
     Atom dialogType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     XChangeProperty(display, window, windowType, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&dialogType), 1);
-    Atom modalState = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&modalState), 1);
+}
+
+// Xlib's own handler ends the process: a focus asked for before a window manager has made the box
+// viewable is refused (BadMatch), and the box is still there to show.
+int ignoreFocusRefused(Display*, XErrorEvent* error) {
+    if (error->request_code != X_SetInputFocus)
+        std::fprintf(stderr, "corvalune: error box: X error %d\n", error->error_code);
+    return 0;
 }
 
 // Waits until the user dismisses the box; false when someone else removed it.
-bool waitForDismissal(Display* display, Window window, GC gc, const Text& text, const BoxLayout& box) {
+bool waitForDismissal(Display* display, Window window, GC gc, const XFontStruct* font, const BoxLayout& box) {
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &deleteWindow, 1);
     bool pressedOnButton = false;
@@ -227,7 +297,7 @@ bool waitForDismissal(Display* display, Window window, GC gc, const Text& text, 
             XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
             break;
         case Expose:
-            if (event.xexpose.count == 0) drawBox(display, window, gc, text, box);
+            if (event.xexpose.count == 0) drawCoreBox(display, window, gc, font, box);
             break;
         case KeyPress: {
             KeySym key = XLookupKeysym(&event.xkey, 0);
@@ -252,20 +322,22 @@ bool waitForDismissal(Display* display, Window window, GC gc, const Text& text, 
     }
 }
 
-int showBox(Display* display, const std::string& message, const std::string& detail) {
-    const int screen = DefaultScreen(display);
-    PangoText pango;
-    const bool pangoFonts = openPango(pango) && takesRgb24(display, DefaultVisual(display, screen));
-    XFontStruct* coreFont = pangoFonts ? nullptr : openCoreFont(display);
-    if (!pangoFonts && !coreFont) {
-        closePango(pango);
-        std::fprintf(stderr, "corvalune: no error box: no font, not even the X server's \"fixed\"\n");
+int showInCoreFont(const char* displayName, const std::string& text, const Detail& detail) {
+    Display* display = XOpenDisplay(displayName);
+    if (!display) {
+        sayNoBox(std::string("cannot open display '") + XDisplayName(displayName) + "'");
         return 1;
     }
-    const WrapText wrap = pangoFonts ? pangoWrap(pango) : coreWrap(coreFont);
+    XSetErrorHandler(ignoreFocusRefused);
+    XFontStruct* font = openCoreFont(display);
+    if (!font) {
+        sayNoBox("no font, not even the X server's \"fixed\"");
+        XCloseDisplay(display);
+        return 1;
+    }
+    const int screen = DefaultScreen(display);
     const BoxLayout box =
-        layOutBox(message, detail, wrap, DisplayWidth(display, screen), DisplayHeight(display, screen));
-
+        layOutBox(text, detail, coreWrap(font), DisplayWidth(display, screen), DisplayHeight(display, screen));
     Window window = XCreateSimpleWindow(display, RootWindow(display, screen), box.x, box.y,
                                         static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), BOX_BORDER,
                                         BlackPixel(display, screen), WhitePixel(display, screen));
@@ -274,25 +346,43 @@ int showBox(Display* display, const std::string& message, const std::string& det
                  ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
     GC gc = XCreateGC(display, window, 0, nullptr);
     XSetForeground(display, gc, BlackPixel(display, screen));
-    if (pangoFonts) {
-        pango.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, box.width, box.height);
-        pango.cairo = cairo_create(pango.surface);
-        clearPicture(pango.cairo);
-    }
-    const Text text = pangoFonts ? Text{wrap, pangoDraw(pango), pangoShow(pango, display, window, gc)}
-                                 : Text{wrap, coreDraw(display, window, gc, coreFont), [] {}};
+    XSetFont(display, gc, font->fid);
     XMapRaised(display, window);
-
-    const bool dismissed = waitForDismissal(display, window, gc, text, box);
-    closePango(pango);
-    if (dismissed) XDestroyWindow(display, window);
-    if (coreFont) XFreeFont(display, coreFont);
+    if (waitForDismissal(display, window, gc, font, box)) XDestroyWindow(display, window);
+    XFreeFont(display, font);
     XFreeGC(display, gc);
-    XSync(display, False);
+    XCloseDisplay(display);
     return 0;
 }
 
 }  // namespace
+
+// GTK scales its windows by GDK_SCALE or by a desktop's settings daemon; Xft.dpi alone only enlarges
+// its fonts. Where neither says, a resolution of twice 96 dpi or more scales the whole box, as the
+// settings daemon of a desktop would: by the whole times of 96 dpi, with the fonts at 96 dpi in it.
+void scaleByResolution(const char* displayName) {
+    if (std::getenv("GDK_SCALE")) return;
+    Display* display = XOpenDisplay(displayName);
+    if (!display) return;  // said when GTK opens it
+    const std::string settings = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
+    const bool daemon = XGetSelectionOwner(display, XInternAtom(display, settings.c_str(), False)) != None;
+    const char* dpi = XGetDefault(display, "Xft", "dpi");
+    const int scale = dpi ? static_cast<int>(std::strtod(dpi, nullptr) / 96) : 1;
+    XCloseDisplay(display);
+    if (daemon || scale < 2) return;
+    setenv("GDK_SCALE", std::to_string(scale).c_str(), 1);
+    setenv("GDK_DPI_SCALE", std::to_string(1.0 / scale).c_str(), 1);
+}
+
+// GTK 3 draws on screens of true or direct colour alone: on one of 8 bits, say, its dialog stays
+// black. True where the display cannot be opened, which GTK then says.
+bool drawnByGtk(const char* displayName) {
+    Display* display = XOpenDisplay(displayName);
+    if (!display) return true;
+    const int kind = DefaultVisual(display, DefaultScreen(display))->c_class;
+    XCloseDisplay(display);
+    return kind == TrueColor || kind == DirectColor;
+}
 
 int main(int argc, char** argv) {
     if (argc < 4 || argc > 5) {
@@ -305,13 +395,33 @@ int main(int argc, char** argv) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (std::to_string(getppid()) != argv[1]) return 1;
 
-    Display* display = XOpenDisplay(*argv[2] ? argv[2] : nullptr);
-    if (!display) {
-        std::fprintf(stderr, "corvalune: no error box: cannot open display '%s'\n", XDisplayName(argv[2]));
+    const std::string text = visibleText(argv[3]);
+    const Detail detail = splitDetail(visibleText(argc == 5 ? argv[4] : ""));
+    const char* displayName = *argv[2] ? argv[2] : nullptr;
+    if (!anyFont() || !drawnByGtk(displayName)) {
+        const int status = showInCoreFont(displayName, text, detail);
+        FcFini();  // its caches, which it holds by offsets that a leak check cannot follow
+        return status;
+    }
+    // The toolkit's display is an X one, whatever else the session offers.
+    gdk_set_allowed_backends("x11");
+    // Without a session bus there is no screen reader to reach, and looking for one would start a
+    // bus of its own that outlives the box.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS") &&
+        (!runtime || access((std::string(runtime) + "/bus").c_str(), F_OK) != 0)) {
+        setenv("NO_AT_BRIDGE", "1", 1);
+    }
+    if (displayName) setenv("DISPLAY", displayName, 1);
+    scaleByResolution(displayName);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* name = std::getenv("DISPLAY");
+        sayNoBox(std::string("cannot open display '") + (name ? name : "") + "'");
         return 1;
     }
-    const int status = showBox(display, argv[3], argc == 5 ? argv[4] : "");
-    XCloseDisplay(display);
-    FcFini();  // its caches, which it holds by offsets that a leak check cannot follow
+    const int status = showWithGtk(text, detail);
+    // Fonts let go as where no font was found: the font map that held them first.
+    pango_cairo_font_map_set_default(nullptr);
+    FcFini();
     return status;
 }

@@ -1,9 +1,8 @@
-// The error box's layout: which lines it shows and where it shortens a detail, on screens of several
-// sizes, laid out by Pango in the box's font and by a core font of fixed advances.
+// What the error box shows: names made visible and isolated, a detail shortened in the middle, and
+// the lines and measures of the box in a core font of fixed advances on screens of several sizes.
 #include "platform/error_box_layout.h"
 
 #include <gtest/gtest.h>
-#include <pango/pangocairo.h>
 
 #include <cstring>
 #include <string>
@@ -27,25 +26,8 @@ const WrapText FIXED = [](const std::string& text, int width) {
         text, width, [](gunichar c) { return c >= 0x2E80 ? 12 : 6; }, 13);
 };
 
-// The box's font as Pango lays it out, with no display.
-struct BoxFont {
-    PangoFontMap* fonts = pango_cairo_font_map_new();
-    PangoContext* context = pango_font_map_create_context(fonts);
-    PangoLayout* layout = pango_layout_new(context);
-    BoxFont() {
-        PangoFontDescription* font = pango_font_description_from_string(BOX_FONT);
-        pango_layout_set_font_description(layout, font);
-        pango_font_description_free(font);
-    }
-    ~BoxFont() {
-        g_object_unref(layout);
-        g_object_unref(context);
-        g_object_unref(fonts);
-    }
-    WrapText wrap() {
-        return [this](const std::string& text, int width) { return wrapWithPango(layout, text, width); };
-    }
-};
+// The detail as the box takes it from the program.
+Detail detailOf(const std::string& bytes) { return splitDetail(visibleText(bytes)); }
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
@@ -103,7 +85,7 @@ TEST(ErrorBoxLayout, FitsTheScreenAndKeepsTheFileName) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const BoxLayout box = layOutBox(MESSAGE, c.detail, FIXED, c.screenWidth, c.screenHeight);
+        const BoxLayout box = layOutBox(MESSAGE, detailOf(c.detail), FIXED, c.screenWidth, c.screenHeight);
         EXPECT_EQ(box.wrappedText.lines, std::vector<std::string>{MESSAGE});
         EXPECT_EQ(box.wrappedDetail.lines.size(), c.detailLines);
         EXPECT_EQ(box.width, c.width);
@@ -117,7 +99,7 @@ TEST(ErrorBoxLayout, FitsTheScreenAndKeepsTheFileName) {
 
 TEST(ErrorBoxLayout, WrapsAfterSpacesAndSlashes) {
     const std::string detail = "/home/user/" + repeated("photos/", 24) + "zeus.bmp: is a directory";
-    const BoxLayout box = layOutBox(MESSAGE, detail, FIXED, 1024, 768);
+    const BoxLayout box = layOutBox(MESSAGE, detailOf(detail), FIXED, 1024, 768);
     // 100 characters to a line: the first breaks after the slash before its 100th character.
     const std::vector<std::string> expected = {
         "/home/user/" + repeated("photos/", 12),
@@ -125,63 +107,6 @@ TEST(ErrorBoxLayout, WrapsAfterSpacesAndSlashes) {
         "directory",
     };
     EXPECT_EQ(box.wrappedDetail.lines, expected);
-}
-
-TEST(ErrorBoxLayout, PangoWrapsAtSlashesAndShortensInTheMiddle) {
-    BoxFont font;
-    struct Case {
-        const char* name;
-        std::string detail;
-        int screenWidth, screenHeight;
-        bool whole;
-        bool breaksAtSlashes;  // else also within names, as the script allows
-    };
-    // clang-format off
-    const Case cases[] = {
-        {"short path",              "/home/user/zeus.bmp: No such file or directory", 1024, 768, true,  true},
-        {"long path, small screen", LONG_PATH,                                        640, 480,  false, true},
-        {"CJK path, small screen",  "/home/" + repeated("日本語", 300) + NOT_FOUND,    640, 480,  false, false},
-        // Nor is a Hebrew letter parted from the slash before it.
-        {"Hebrew names",            "/home/" + repeated("שלום/", 20) + NOT_FOUND,      320, 480,  true,  false},
-        {"no slash, small screen",  repeated("why ", 1000),                          640, 480,  false, true},
-        {"room for the text only",  LONG_PATH,                                        300, 100,  false, true},
-    };
-    // clang-format on
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const BoxLayout box = layOutBox(MESSAGE, c.detail, font.wrap(), c.screenWidth, c.screenHeight);
-        EXPECT_EQ(box.detail == c.detail, c.whole) << box.detail;
-        expectOnScreenAndWhole(box, c.detail, c.screenWidth, c.screenHeight);
-        // Every line but the last ends where a path or a sentence may break.
-        for (size_t i = 0; c.breaksAtSlashes && i + 1 < box.wrappedDetail.lines.size(); ++i) {
-            const std::string& line = box.wrappedDetail.lines[i];
-            EXPECT_TRUE(line.back() == '/' || line.back() == ' ') << line;
-        }
-    }
-    // Where the file's name fits, the shortened path keeps it and what went wrong.
-    const BoxLayout small = layOutBox(MESSAGE, LONG_PATH, font.wrap(), 640, 480);
-    EXPECT_EQ(small.detail.substr(small.detail.size() - NOT_FOUND.size() - std::strlen(ELLIPSIS)),
-              ELLIPSIS + NOT_FOUND);
-    // With no room for the detail, only the message shows.
-    EXPECT_EQ(layOutBox(MESSAGE, LONG_PATH, font.wrap(), 300, 100).detail, "");
-}
-
-TEST(ErrorBoxLayout, PangoStartsEveryLineAtTheLeftMarginWhateverTheScript) {
-    // A detail that begins in Hebrew is still the program's English sentence: drawn from the box's
-    // left margin, not set against the far end of the width it wraps at, past the box's right edge.
-    BoxFont font;
-    for (const std::string& detail : {"/home/user" + NOT_FOUND, "שלום" + NOT_FOUND, "שלום/" + repeated("שלום ", 40)}) {
-        SCOPED_TRACE(detail);
-        const BoxLayout box = layOutBox(MESSAGE, detail, font.wrap(), 1024, 768);
-        wrapWithPango(font.layout, box.detail, box.wrapWidth);
-        PangoLayoutIter* line = pango_layout_get_iter(font.layout);
-        do {
-            PangoRectangle logical;
-            pango_layout_iter_get_line_extents(line, nullptr, &logical);
-            EXPECT_EQ(logical.x, 0) << "line " << pango_layout_iter_get_index(line);
-        } while (pango_layout_iter_next_line(line));
-        pango_layout_iter_free(line);
-    }
 }
 
 TEST(ErrorBoxLayout, ShowsBytesThatAreNotUtf8AsReplacementCharacters) {
@@ -197,15 +122,93 @@ TEST(ErrorBoxLayout, ShowsBytesThatAreNotUtf8AsReplacementCharacters) {
         {"\xE6\x97",                         "\uFFFD\uFFFD"},      // cut short
     };
     // clang-format on
-    for (const Case& c : cases) EXPECT_EQ(layOutBox(c.bytes, c.bytes, FIXED, 1024, 768).detail, c.shown) << c.bytes;
+    for (const Case& c : cases) EXPECT_EQ(visibleText(c.bytes), c.shown) << c.bytes;
 }
 
 TEST(ErrorBoxLayout, OkButtonIsCentredBeneathTheText) {
-    const BoxLayout box = layOutBox("Error loading textures", "", FIXED, 1024, 768);
+    const BoxLayout box = layOutBox("Error loading textures", Detail{}, FIXED, 1024, 768);
     EXPECT_EQ(box.buttonX, (260 - OK_BUTTON_WIDTH) / 2);
     EXPECT_EQ(box.buttonY, 16 + 13 + 16);
     EXPECT_TRUE(insideOkButton(box, box.buttonX, box.buttonY));
     EXPECT_TRUE(insideOkButton(box, box.buttonX + OK_BUTTON_WIDTH, box.buttonY + OK_BUTTON_HEIGHT));
     EXPECT_FALSE(insideOkButton(box, box.buttonX - 1, box.buttonY));
     EXPECT_FALSE(insideOkButton(box, box.buttonX, box.buttonY + OK_BUTTON_HEIGHT + 1));
+}
+
+TEST(ErrorBoxLayout, ShowsWhatWouldHideOrReorderAsItsCode) {
+    struct Case {
+        const char* name;
+        std::string bytes, shown;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"right-to-left override", "invoice\u202Efdp.exe\u202C", "invoice<U+202E>fdp.exe<U+202C>"},
+        {"marks and isolates",     "a\u200E\u200F\u2066\u2069b",  "a<U+200E><U+200F><U+2066><U+2069>b"},
+        {"zero-width space",       "a\u200Bb",                    "a<U+200B>b"},
+        {"byte order mark",        "\uFEFFa\u00ADb",              "<U+FEFF>a<U+00AD>b"},
+        {"newline, tab, escape",   "a\nb\tc\x1B",                 "a<U+000A>b<U+0009>c<U+001B>"},
+        {"line separator",         "a\u2028b",                    "a<U+2028>b"},
+        {"Hangul filler",          "a\u3164b",                    "a<U+3164>b"},
+        {"joiner in Latin",        "a\u200Db",                    "a<U+200D>b"},
+        // Between Persian letters a non-joiner shapes the word and stays.
+        {"non-joiner in Persian",  "\u0645\u06CC\u200C\u0631\u0648\u0645", "\u0645\u06CC\u200C\u0631\u0648\u0645"},
+        {"Hebrew and accents",     "/home/\u05D0\u05D1/jürgen", "/home/\u05D0\u05D1/jürgen"},
+        {"not UTF-8",              "a\xFF" "b",                   "a\uFFFDb"},
+    };
+    // clang-format on
+    for (const Case& c : cases) EXPECT_EQ(visibleText(c.bytes), c.shown) << c.name;
+}
+
+TEST(ErrorBoxLayout, IsolatesThePathAndEachNameInIt) {
+    const std::string LRI = "\u2066", FSI = "\u2068", PDI = "\u2069";
+    struct Case {
+        std::string detail, path, rest, isolated;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"/home/\u05D0\u05D1/zeus.bmp: No such file or directory", "/home/\u05D0\u05D1/zeus.bmp",
+         ": No such file or directory", LRI + "/" + FSI + "home" + PDI + "/" + FSI + "\u05D0\u05D1" + PDI + "/" + FSI +
+         "zeus.bmp" + PDI + PDI},
+        // A name may hold ": " itself; the program's reasons do not.
+        {"./a: b/zeus.bmp: is a directory", "./a: b/zeus.bmp", ": is a directory",
+         LRI + FSI + "." + PDI + "/" + FSI + "a: b" + PDI + "/" + FSI + "zeus.bmp" + PDI + PDI},
+        {"OpenGL is not working", "", "OpenGL is not working", LRI + PDI},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const Detail detail = splitDetail(c.detail);
+        EXPECT_EQ(detail.path, c.path);
+        EXPECT_EQ(detail.rest, c.rest);
+        EXPECT_EQ(isolatedPath(detail.path), c.isolated);
+    }
+}
+
+TEST(ErrorBoxLayout, ShortensThePathInTheMiddleKeepingItsLastName) {
+    // A box that takes so many characters of detail.
+    auto within = [](size_t characters) {
+        return [characters](const Detail& d) {
+            return g_utf8_strlen((d.path + d.rest).c_str(), -1) <= static_cast<glong>(characters);
+        };
+    };
+    const Detail detail = detailOf("/home/" + repeated("abcdefghij/", 10) + "zeus.bmp" + NOT_FOUND.substr(9));
+    struct Case {
+        size_t room;
+        std::string path, rest;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {200, detail.path,                   detail.rest},
+        {50,  "/home/abcdefg\u2026/zeus.bmp",  ": No such file or directory"},
+        // No room for the last name: as much of each end of the path.
+        {35,  "/hom\u2026bmp",                 ": No such file or directory"},
+        // No room for the reason: an ellipsis for the path, and the reason's ends.
+        {10,  "\u2026",                        ": No\u2026tory"},
+        {1,   "",                              ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const Detail shown = shortenDetail(detail, within(c.room));
+        EXPECT_EQ(shown.path, c.path) << c.room;
+        EXPECT_EQ(shown.rest, c.rest) << c.room;
+    }
 }

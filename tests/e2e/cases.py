@@ -12,9 +12,12 @@ which makes a test of each."""
 import argparse
 import functools
 import os
+import re
 import resource
 import shutil
+import signal
 import struct
+import subprocess
 import sys
 import tempfile
 import types
@@ -689,11 +692,18 @@ def no_fonts(directory):
     config = os.path.join(directory, "fonts.conf")
     with open(config, "w") as f:
         f.write(f'<?xml version="1.0"?>\n<fontconfig><cachedir>{directory}/font-cache</cachedir></fontconfig>\n')
-    return {"env": dict(os.environ, FONTCONFIG_FILE=config)}
+    return {"env": dict(os.environ, FONTCONFIG_FILE=config), "reads": "Can't Find Bitmap"}
+
+
+def launcher_ignores_sigchld(directory):
+    """No bitmap, started by a launcher that ignores SIGCHLD, whose children nobody waits for: the
+    boxes show, and standard error holds the two messages and no line that no box showed them."""
+    return {"preexec_fn": lambda: signal.signal(signal.SIGCHLD, signal.SIG_IGN)}
 
 
 # Name: what lies beside the program, and the first message. The preparation may return more to
-# expect of the first message ("detail": part of its line on standard error), how to start the
+# expect of the first message ("detail": part of its line on standard error; "reads": what OCR
+# reads in its box, words apart from the spaces between them), how to start the
 # program ("env", "preexec_fn", "args"), and "stderr": False where standard error cannot be read.
 STARTUP_FAILURES = {
     "no_bitmap": (no_bitmap, "Can't Find Bitmap"),
@@ -708,6 +718,7 @@ STARTUP_FAILURES = {
     "display_option_with_display_variable_elsewhere": (display_option_with_display_variable_elsewhere,
                                                        "Can't Find Bitmap"),
     "no_fonts": (no_fonts, "Can't Find Bitmap"),
+    "launcher_ignores_sigchld": (launcher_ignores_sigchld, "Can't Find Bitmap"),
 }
 
 
@@ -748,7 +759,10 @@ def startup_failure(prepare, message, closed=None):
                                 args=expected.get("args", ()))
         # Without standard error, the boxes can be told apart only by how they look.
         readable = closed != STDERR and expected.get("stderr", True)
-        first = dismiss_error_box(program, message if readable else None, 0, closed)
+        def first_shown():
+            expect_reads(expected.get("reads"))
+            expect_no_toolkit_in(program)
+        first = dismiss_error_box(program, message if readable else None, 0, closed, while_shown=first_shown)
         detail = expected.get("detail")
         if detail and detail not in desktop.program_stderr().splitlines()[0]:
             fail(f"the first message does not say {detail!r}")
@@ -764,6 +778,27 @@ def startup_failure(prepare, message, closed=None):
         shutil.rmtree(directory)
 
 
+def expect_reads(text, box=None):
+    """Where `text` is given: OCR reads it in `box`, else in the one box shown, its letters in order
+    (spaces aside), as a person reads them, not empty squares."""
+    if not text:
+        return
+    box = box or desktop.find_windows("Error")[0]
+    read = desktop.read_text(desktop.screenshot(box, f"the box, read for {text!r}"))
+    desktop.step(f"OCR reads {read!r}")
+    if "".join(text.split()) not in "".join(read.split()):
+        fail(f"OCR reads {read!r} in the box, not {text!r}")
+
+
+def expect_no_toolkit_in(program):
+    """The box's toolkit is loaded by the box's program alone, never into the program's own process."""
+    with open(f"/proc/{program.pid}/maps") as maps:
+        loaded = {line.split()[-1] for line in maps if "/lib" in line}
+    toolkit = sorted(path for path in loaded if re.search(r"/lib(gtk|gdk|pango|cairo|fontconfig)-?[^/]*\.so", path))
+    if toolkit:
+        fail(f"the program's own process has loaded {toolkit}")
+
+
 def expect_nothing_open(program, directory):
     inside = [path for path in desktop.open_files(program)
               if path == directory or path.startswith(directory + os.sep)]
@@ -771,9 +806,11 @@ def expect_nothing_open(program, directory):
         fail(f"the program still has {inside} open")
 
 
-def dismiss_error_box(program, message, line_number, closed=None, previous=None, while_shown=None):
-    """Waits for `message` as line `line_number` of standard error and for its box, checks the box,
-    calls `while_shown`, presses Return and waits for the box to go; returns the box's geometry.
+def dismiss_error_box(program, message, line_number, closed=None, previous=None, while_shown=None, framed=False,
+                      dismiss=lambda box: desktop.press_key("Return")):
+    """Waits for `message` as line `line_number` of standard error and for its box (with `framed`,
+    in a window manager's frame), checks the box, calls `while_shown`, dismisses it (`dismiss`, given
+    the box's window: by default Return) and waits for the box to go; returns the box's geometry.
     With `message` None, standard error is not read, and a box of the size of `previous` is taken
     for that one still. With `closed`, checks that the program holds that descriptor open on
     /dev/null."""
@@ -785,7 +822,7 @@ def dismiss_error_box(program, message, line_number, closed=None, previous=None,
         return len(lines) > line_number and lines[line_number].startswith(f"Error: {message}")
     if message:
         desktop.wait_for(f"{what} on standard error", written)
-    box = desktop.wait_for_window("Error", program, unlike=previous)
+    box = desktop.wait_for_window("Error", program, unlike=previous, framed=framed)
     if desktop.find_windows(desktop.MENU_TITLE):
         fail(f"a menu exists while the box for {what} is shown")
     desktop.wait_for(f"the text in the box for {what}", lambda: text_shown(box, what))
@@ -798,7 +835,7 @@ def dismiss_error_box(program, message, line_number, closed=None, previous=None,
     desktop.wait_for(f"the box for {what} to take the keyboard focus", lambda: desktop.focused_window() == box)
     if while_shown:
         while_shown()
-    desktop.press_key("Return")
+    dismiss(box)
     # Gone, or followed by the next message or box (which may reuse the window id) or by the end.
     desktop.wait_for(f"the box for {what} to close",
                      lambda: not same_box(box, shown) or len(desktop.program_stderr().splitlines()) > line_number + 1
@@ -813,13 +850,11 @@ def same_box(box, shown):
 
 
 def text_shown(box, label):
-    """A screenshot of `box` once it shows black on white, as its text (in its upper third) and
-    button are drawn; None before."""
+    """A screenshot of `box` once it shows text: dark on its background (its commonest colour) in
+    its upper third, and beneath; None before."""
     image = desktop.screenshot(box, label)
-    colours = set(image.rgb[i:i + 3] for i in range(0, len(image.rgb), 3))
-    upper = image.rgb[:image.height // 3 * image.width * 3]
-    text = any(upper[i:i + 3] == b"\0\0\0" for i in range(0, len(upper), 3))
-    return image if text and b"\0\0\0" in colours and b"\xff\xff\xff" in colours else None
+    dark = desktop.dark_rows(image)
+    return image if dark and dark[0] < image.height // 3 and dark[-1] > image.height // 2 else None
 
 
 # 9
@@ -1012,10 +1047,7 @@ def error_box_fits_a_small_screen():
     screen, its OK button closes it, and standard error holds the path's bytes as they are."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
-        path = directory
-        while len(os.fsencode(path)) < 3000:
-            path = os.path.join(path, "über-café-日本語-" + "d" * 180)
-        os.makedirs(path)
+        path = make_long_path(directory, 3000, "über-café-日本語-" + "d" * 180)
         program = start_copy_in(path)
         box = desktop.wait_for_window("Error", program)
         desktop.wait_for("the text in the box", lambda: text_shown(box, "long path"))
@@ -1024,8 +1056,8 @@ def error_box_fits_a_small_screen():
         if (g.x - g.border < 0 or g.y - g.border < 0 or g.x + g.width + g.border > screen_width
                 or g.y + g.height + g.border > screen_height):
             fail(f"the box, {g.width} x {g.height} at {g.x},{g.y}, runs off the {screen_width} x {screen_height} screen")
-        button_x, button_bottom = desktop.wait_for("the box's OK button", lambda: ok_button(box))
-        desktop.move_pointer(g.x + button_x, g.y + button_bottom - 4)
+        button_x, button_y = desktop.wait_for("the box's OK button", lambda: ok_button(box))
+        desktop.move_pointer(g.x + button_x, g.y + button_y)
         desktop.press_button()
         desktop.release_button()
         dismiss_error_box(program, "Error loading textures", 1)
@@ -1035,6 +1067,16 @@ def error_box_fits_a_small_screen():
             fail(f"standard error's first line is {first!r}, not the message with the path's bytes")
     finally:
         shutil.rmtree(directory)
+
+
+def make_long_path(directory, length, name):
+    """Makes directories named `name` in `directory`, one in another, until the path to the last is
+    `length` bytes long or longer, and returns that path."""
+    path = directory
+    while len(os.fsencode(path)) < length:
+        path = os.path.join(path, name)
+    os.makedirs(path)
+    return path
 
 
 def error_box_draws_utf8_as_characters():
@@ -1116,6 +1158,259 @@ def error_box_draws_right_to_left_names_as_read():
         shutil.rmtree(directory)
 
 
+# The box under window managers, each of which frames it: shown, whole on the screen, taken the
+# keyboard's focus from (Return dismisses the first box), and clicked on its OK button.
+BOX_WINDOW_MANAGERS = ("fluxbox", "evilwm", "openbox", "jwm", "twm")
+
+
+def error_box_under_window_manager(name):
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        desktop.start_named_window_manager(name)
+        program = start_copy_in(directory)
+        first = dismiss_error_box(program, "Can't Find Bitmap", 0, framed=True, while_shown=expect_framed_on_screen)
+        dismiss_error_box(program, "Error loading textures", 1, framed=True, previous=first, dismiss=click_ok)
+        expect_status(program, "both error boxes", 1)
+    finally:
+        shutil.rmtree(directory)
+
+
+def expect_framed_on_screen():
+    """The one box shown and its window manager's frame come to lie inside the screen (the box
+    fits itself to the frame once the window manager has made it)."""
+    box = desktop.find_windows("Error")[0]
+    width, height = desktop.screen_size()
+
+    def inside():
+        outer = desktop.geometry(desktop.frame(box) or box)
+        desktop.step(f"the box's frame: {outer.width} x {outer.height} at {outer.x},{outer.y}")
+        return (outer.x - outer.border >= 0 and outer.y - outer.border >= 0
+                and outer.x + outer.width + outer.border <= width and outer.y + outer.height + outer.border <= height)
+    desktop.wait_for(f"the box's frame to lie inside the {width} x {height} screen", inside)
+
+
+def click_ok(box):
+    g = desktop.geometry(box)
+    x, y = desktop.wait_for("the box's OK button", lambda: ok_button(box))
+    desktop.step(f"clicking OK at {x},{y} in the box")
+    desktop.move_pointer(g.x + x, g.y + y)
+    desktop.click_button()
+
+
+def close_by_window_manager(box):
+    desktop.step("closing the box as a window manager does")
+    desktop.run(_args.close_window, str(box))
+
+
+def destroy_by_another_client(box):
+    desktop.step("destroying the box's window from another client")
+    desktop.destroy_window(box)
+
+
+def error_box_dismissed_each_way():
+    """Escape dismisses the first box, the window manager's close (WM_DELETE_WINDOW) the second; a
+    run after, another client destroys the first box's window: the program goes on to the second."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        program = start_copy_in(directory)
+        first = dismiss_error_box(program, "Can't Find Bitmap", 0, dismiss=lambda box: desktop.press_key("Escape"))
+        dismiss_error_box(program, "Error loading textures", 1, previous=first, dismiss=close_by_window_manager)
+        expect_status(program, "both error boxes", 1)
+        program = start_copy_in(directory, name="destroyed")
+        desktop.wait_for_window("Error", program)
+        box = desktop.find_windows("Error")[0]
+        destroy_by_another_client(box)
+        desktop.wait_for("the second message after the first box was destroyed",
+                         lambda: "Error: Error loading textures" in desktop.program_stderr("destroyed"))
+        desktop.wait_for_window("Error", program)
+        desktop.press_key("Return")
+        expect_status(program, "the box destroyed, the second dismissed", 1)
+    finally:
+        shutil.rmtree(directory)
+
+
+def error_box_only_for_its_parent():
+    """Started with a PARENT that is not its parent, as when the program went before the box asked
+    to go with it, the box shows nothing and ends with status 1; with its parent's number it shows."""
+    for parent, shown in ((1, False), (os.getpid(), True)):
+        box = desktop.start_program(error_box(), name=f"box-{parent}", args=(str(parent), "", "Can't Find Bitmap"))
+        if shown:
+            desktop.wait_for_window("Error", box)
+            desktop.press_key("Return")
+            expect_status(box, "the box for its parent", 0)
+            continue
+        desktop.wait_for("the box not for its parent to end or show",
+                         lambda: box.poll() is not None or desktop.find_windows("Error"))
+        if desktop.find_windows("Error"):
+            fail(f"the box shows, with process {parent} for a parent that is not its own")
+        expect_status(box, "a parent not its own", 1)
+
+
+def error_box_goes_with_its_program():
+    """Started by a launcher that blocked SIGTERM, and by one that ignores it, the program is killed
+    while its box shows: the box goes too."""
+    launchers = {"blocking": lambda: signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM}),
+                 "ignoring": lambda: signal.signal(signal.SIGTERM, signal.SIG_IGN)}
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        for how, launcher in launchers.items():
+            program = start_copy_in(directory, name=f"{how}-sigterm", preexec_fn=launcher)
+            desktop.wait_for_window("Error", program)
+            desktop.step(f"killing the program started by a launcher {how} SIGTERM")
+            program.kill()
+            program.wait()
+            desktop.wait_for(f"the box to go with its program (launcher {how} SIGTERM)",
+                             lambda: not desktop.find_windows("Error"))
+    finally:
+        shutil.rmtree(directory)
+
+
+def box_for_hebrew_name(directory, env=None):
+    """The first box for a directory in `directory` named in Hebrew, on the display in `env`
+    (default: this case's): its size and its text's dark pixels."""
+    named = os.path.join(directory, "\u05e9\u05dc\u05d5\u05dd")
+    os.makedirs(named, exist_ok=True)
+    program = start_copy_in(named, env=env)
+    box = desktop.wait_for_window("Error", program)
+    image = desktop.wait_for("the text in the box", lambda: text_shown(box, "Hebrew name"))
+    limit = sum(desktop.background(image))
+    dark = {(i // 3 % image.width, i // 3 // image.width) for i in range(0, len(image.rgb), 3)
+            if 2 * sum(image.rgb[i:i + 3]) < limit}
+    program.kill()
+    program.wait()
+    return (image.width, image.height), dark
+
+
+def error_box_at_depth():
+    """On this case's screen (16 or 30 bits, XVFB_SCREEN), the box for a Hebrew name is laid out as on
+    a 24-bit screen: the same size, and the same letters drawn (their dark pixels all but the same)."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        size, dark = box_for_hebrew_name(directory)
+        at_24 = dict(os.environ, DISPLAY=desktop.start_x_server(screen="1024x768x24"))
+        with desktop.on_display(at_24["DISPLAY"]):
+            size_24, dark_24 = box_for_hebrew_name(directory, at_24)
+    finally:
+        shutil.rmtree(directory)
+    desktop.step(f"the box is {size} here, {size_24} at depth 24; {len(dark)} and {len(dark_24)} dark pixels")
+    if size != size_24:
+        fail(f"the box is {size} here and {size_24} on a 24-bit screen")
+    if len(dark ^ dark_24) > len(dark | dark_24) // 10:
+        fail(f"{len(dark ^ dark_24)} of {len(dark | dark_24)} dark pixels differ from the box on a 24-bit screen")
+
+
+def error_box_at_twice_the_dpi():
+    """With Xft.dpi 192 the box is drawn at about twice its size at 96 dpi."""
+    sizes = []
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        for dpi in (96, 192):
+            subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, check=True, timeout=15)
+            sizes.append(box_for_hebrew_name(directory)[0])
+    finally:
+        shutil.rmtree(directory)
+    ratios = [large / small for small, large in zip(*sizes)]
+    desktop.step(f"at 96 dpi {sizes[0]}, at 192 dpi {sizes[1]}: {ratios[0]:.2f} and {ratios[1]:.2f} times")
+    if min(ratios) < MIN_DPI_RATIO:
+        fail(f"at 192 dpi the box is {sizes[1]}, at 96 dpi {sizes[0]}: not about twice the size")
+
+
+# Twice the resolution doubles the text, the margins and the button; what the window manager adds
+# does not change, nor do a few pixels of rounding.
+MIN_DPI_RATIO = 1.8
+
+
+def error_box_on_a_handheld_screen():
+    """320 x 240 under openbox, a path of 4,000 bytes: the box and its frame lie inside the screen."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        path = make_long_path(directory, 4000, "long-directory-name-" + "d" * 200)
+        desktop.start_named_window_manager("openbox")
+        program = start_copy_in(path)
+        first = dismiss_error_box(program, "Can't Find Bitmap", 0, framed=True, while_shown=expect_framed_on_screen,
+                                  dismiss=click_ok)
+        dismiss_error_box(program, "Error loading textures", 1, framed=True, previous=first)
+        expect_status(program, "both error boxes", 1)
+    finally:
+        shutil.rmtree(directory)
+
+
+def error_box_reads_a_name_as_it_is():
+    """A directory named "invoice", RIGHT-TO-LEFT OVERRIDE, "fdp.exe", POP DIRECTIONAL FORMATTING
+    reads, by OCR, as what it holds, in that order: not as "invoiceexe.pdf"."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        named = os.path.join(directory, "invoice\u202efdp.exe\u202c")
+        os.mkdir(named)
+        program = start_copy_in(named)
+        box = desktop.wait_for_window("Error", program)
+        desktop.wait_for("the text in the box", lambda: text_shown(box, "override"))
+        expect_reads("invoice<U+202E>fdp.exe<U+202C>/zeus.bmp", box)
+    finally:
+        shutil.rmtree(directory)
+
+
+def error_box_read_by_a_screen_reader():
+    """The box's dialog, its message, its detail and its OK button, as a screen reader finds them
+    over the accessibility bus."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        desktop.start_session_bus()
+        program = start_copy_in(directory)
+        desktop.wait_for_window("Error", program)
+        wanted = {("alert", "Error"), ("label", "Can't Find Bitmap"), ("push button", "OK")}
+        nodes = desktop.wait_for("the box on the accessibility bus",
+                                 lambda: wanted <= set(desktop.accessible_nodes("corvalune-error-box"))
+                                 and desktop.accessible_nodes("corvalune-error-box"))
+        desktop.step(f"accessible: {nodes}")
+        if not any(role == "label" and "zeus.bmp" in name for role, name in nodes):
+            fail(f"no label on the accessibility bus names zeus.bmp: {nodes}")
+    finally:
+        shutil.rmtree(directory)
+
+
+def error_box_isolates_each_name():
+    """A directory named with two Hebrew letters, alef then bet, holding one named "1": the digit
+    stands after the Hebrew name, right of it, as the path runs. Unisolated, the digit would join the
+    right-to-left run and stand left of it. Beside the boxes for "alef bet/2" and "bet bet/1", the box
+    for "alef bet/1" differs first from the latter's, where its alef stands, then from the former's."""
+    alef, bet = "\u05d0", "\u05d1"
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        shots = {}
+        for name in (f"{alef}{bet}/1", f"{alef}{bet}/2", f"{bet}{bet}/1"):
+            os.makedirs(os.path.join(directory, name))
+            program = start_copy_in(os.path.join(directory, name))
+            box = desktop.wait_for_window("Error", program)
+            shots[name] = desktop.wait_for(f"the text in the box for {name!r}", lambda: text_shown(box, name))
+            program.kill()
+            program.wait()
+        shown = shots[f"{alef}{bet}/1"]
+        digit = first_column_unlike(shown, shots[f"{alef}{bet}/2"])
+        letter = first_column_unlike(shown, shots[f"{bet}{bet}/1"])
+        if digit is None or letter is None or letter >= digit:
+            fail(f"the digit's column is {digit}, the alef's {letter}: the digit does not stand right of the name")
+    finally:
+        shutil.rmtree(directory)
+
+
+def error_box_wraps_without_hyphens():
+    """A name longer than the box's lines wraps where it must, between two letters, with no hyphen
+    that is not in it: OCR reads no hyphen in a box whose path holds none."""
+    directory = tempfile.mkdtemp(prefix="corvalune")
+    try:
+        named = os.path.join(directory, "abcdefghijklmnopqrstuvwxyz" * 8)
+        os.mkdir(named)
+        program = start_copy_in(named)
+        box = desktop.wait_for_window("Error", program)
+        read = desktop.read_text(desktop.wait_for("the text in the box", lambda: text_shown(box, "long name")))
+        desktop.step(f"OCR reads {read!r}")
+        if "-" in read or "abcdefghijklmnopqrstuvwxyz" not in read:
+            fail(f"OCR reads {read!r} in the box: a hyphen, or not the name's letters")
+    finally:
+        shutil.rmtree(directory)
+
+
 def first_column_unlike(image, other):
     """The leftmost column in which `image` differs from `other` above the OK button; None where
     they do not."""
@@ -1127,27 +1422,19 @@ def first_column_unlike(image, other):
     return min(unlike, default=None)
 
 
-# The OK button and the margin below it, at the bottom of every box.
+# Beneath the OK button's label, nothing but the button's lower edge and the margin below it.
 BUTTON_AND_MARGIN = 26 + 16
 
 
-# The OK button's lower edge is a black line at least this long, lower in the box than anything else.
-MIN_BUTTON_WIDTH = 40
-
-
 def ok_button(box):
-    """The middle of the OK button's lower edge in `box`, once it is drawn; None before."""
+    """A point on the OK button of `box`, once it is drawn: just above the lowest of the box's dark
+    pixels, the button's label (or its lower edge in the core font), in their middle; None before."""
     image = desktop.screenshot(box, "the box")
-    rows = [image.rgb[y * image.width * 3:(y + 1) * image.width * 3] for y in range(image.height)]
-    black = [[row[i:i + 3] == b"\0\0\0" for i in range(0, len(row), 3)] for row in rows]
-    drawn = [y for y in range(image.height) if any(black[y])]
-    if not drawn:
+    dark = desktop.dark_rows(image)
+    if not dark or dark[-1] < image.height // 2:
         return None
-    bottom = drawn[-1]
-    xs = [x for x in range(image.width) if black[bottom][x]]
-    if len(xs) < MIN_BUTTON_WIDTH or xs[-1] - xs[0] + 1 != len(xs):
-        return None
-    return (xs[0] + xs[-1]) // 2, bottom
+    xs = desktop.dark_columns(image, dark[-1])
+    return (xs[0] + xs[-1]) // 2, dark[-1] - 3
 
 
 # 12
@@ -1299,8 +1586,19 @@ CASES = {
     "error_box.fits_a_small_screen": error_box_fits_a_small_screen,
     "error_box.draws_utf8_as_characters": error_box_draws_utf8_as_characters,
     "error_box.draws_right_to_left_names_as_read": error_box_draws_right_to_left_names_as_read,
+    "error_box.isolates_each_name": error_box_isolates_each_name,
+    "error_box.wraps_without_hyphens": error_box_wraps_without_hyphens,
     "error_box.missing": error_box_missing,
     "error_box.with_the_program_as_process_1": error_box_with_the_program_as_process_1,
+    "error_box.dismissed_each_way": error_box_dismissed_each_way,
+    "error_box.only_for_its_parent": error_box_only_for_its_parent,
+    "error_box.goes_with_its_program": error_box_goes_with_its_program,
+    "error_box.at_depth_16": error_box_at_depth,
+    "error_box.at_depth_30": error_box_at_depth,
+    "error_box.at_twice_the_dpi": error_box_at_twice_the_dpi,
+    "error_box.on_a_handheld_screen": error_box_on_a_handheld_screen,
+    "error_box.reads_a_name_as_it_is": error_box_reads_a_name_as_it_is,
+    "error_box.read_by_a_screen_reader": error_box_read_by_a_screen_reader,
     "long_path_through_a_link": long_path_through_a_link,
     "started_by_another_name": started_by_another_name,
     "toolkit_failure.no_glx": lambda: toolkit_failure(("-extension", "GLX")),
@@ -1316,6 +1614,8 @@ for _name, (_prepare, _message) in STARTUP_FAILURES.items():
     CASES["startup_failure." + _name] = lambda p=_prepare, m=_message: startup_failure(p, m)
 for _name, _pacing in FRAME_PACING.items():
     CASES["frame_pacing." + _name] = lambda p=_pacing: frame_pacing(*p)
+for _name in BOX_WINDOW_MANAGERS:
+    CASES["error_box.under." + _name] = lambda n=_name: error_box_under_window_manager(n)
 for _name, _descriptor in CLOSED_STREAMS.items():
     CASES["closed_stream." + _name] = lambda d=_descriptor: startup_failure(no_bitmap, "Can't Find Bitmap", d)
 
@@ -1324,6 +1624,10 @@ for _name, _descriptor in CLOSED_STREAMS.items():
 SCREENS = {
     "error_box.fits_a_small_screen": "640x480x24",
     "toolkit_failure.8_bit_screen": "640x480x8",
+    "error_box.at_depth_16": "1024x768x16",
+    "error_box.at_depth_30": "1024x768x30",
+    "error_box.on_a_handheld_screen": "320x240x24",
+    "error_box.at_twice_the_dpi": "1600x1200x24",  # room for the box at twice its size
     "no_display": None,
 }
 

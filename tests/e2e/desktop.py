@@ -9,7 +9,9 @@ left in the case's output directory.
 """
 
 import collections
+import contextlib
 import functools
+import json
 import os
 import re
 import shutil
@@ -49,6 +51,7 @@ def fail(message):
 
 _out_dir = None
 _programs = []  # (name, Popen) of every program a case started
+_process_groups = []  # of programs whose children are stopped with them
 _recent_shots = collections.deque(maxlen=12)
 
 
@@ -112,13 +115,62 @@ def start_jwm(config):
     return start_program("jwm", name="jwm", args=("-f", config))
 
 
-def start_x_server(*options):
+def start_named_window_manager(name):
+    """Starts window manager `name` (fluxbox, evilwm, openbox, jwm or twm) in its own configuration,
+    with a home of its own in the output directory; the cases wait for it through the windows it frames."""
+    if name == "twm":
+        return start_window_manager(os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc"))
+    home = os.path.join(_out_dir, f"{name}-home")
+    os.makedirs(home, exist_ok=True)
+    if name == "fluxbox":
+        # Its style's wallpaper would start a program that, finding no image tool, shows a message
+        # of its own, which takes the focus.
+        os.makedirs(os.path.join(home, ".fluxbox"), exist_ok=True)
+        with open(os.path.join(home, ".fluxbox", "overlay"), "w") as overlay:
+            overlay.write("background: none\n")
+        with open(os.path.join(home, ".fluxbox", "init"), "w") as init:
+            init.write(f"session.styleOverlay: {home}/.fluxbox/overlay\n")
+    # evilwm's own font is one that Xvfb lacks.
+    args = ("-fn", "fixed") if name == "evilwm" else ()
+    manager = start_program(name, name=name, env=dict(os.environ, HOME=home, LC_ALL="C"), args=args)
+    # A window that asks to be shown while the window manager starts can be left unshown: each of
+    # these says on the root window once it manages windows.
+    wait_for(f"{name} to manage windows", lambda: manager.poll() is None and "window id" in subprocess.run(
+        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True, timeout=15).stdout)
+    return manager
+
+
+def start_session_bus():
+    """Starts a D-Bus session bus for the rest of the case and puts its address in the environment,
+    where the accessibility bus is started on demand."""
+    read, write = os.pipe()
+    # In a process group of its own, with the services it starts (the accessibility bus and its
+    # daemon), which the case's end stops with it.
+    with open(os.path.join(_out_dir, "dbus.stderr"), "wb") as stderr:
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write}"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr, pass_fds=(write,),
+                               start_new_session=True)
+    os.close(write)
+    _programs.append(("dbus", bus))
+    _process_groups.append(bus.pid)
+    with os.fdopen(read) as written:
+        address = written.readline().strip()
+    if not address:
+        fail("the session bus did not start")
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+    step(f"session bus at {address}")
+
+
+def start_x_server(*options, screen=None):
     """Starts a second Xvfb (with `options`) for the rest of the case, on a display number that it
-    picks itself, and returns its display's name once it accepts connections."""
+    picks itself, with `screen` (as "1024x768x24") or its default one, and returns its display's name
+    once it accepts connections."""
     step("starting a second X server")
     read, write = os.pipe()
+    screen_args = ["-screen", "0", screen] if screen else []
     with open(os.path.join(_out_dir, "xvfb.stderr"), "wb") as stderr:
-        server = subprocess.Popen(["Xvfb", *options, "-displayfd", str(write), "-nolisten", "tcp", "-noreset"],
+        server = subprocess.Popen(["Xvfb", *options, "-displayfd", str(write), "-nolisten", "tcp", "-noreset",
+                                   *screen_args],
                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr, pass_fds=(write,))
     os.close(write)
     _programs.append(("xvfb", server))
@@ -345,6 +397,98 @@ def pixels(image):
             yield x + image.x0, y + image.y0, r, g, b
 
 
+def background(image):
+    """The commonest colour of the image."""
+    return collections.Counter(image.rgb[i:i + 3] for i in range(0, len(image.rgb), 3)).most_common(1)[0][0]
+
+
+def _dark(image, limit):
+    """Per row, the columns of pixels darker than half of `limit`'s brightness."""
+    rgb, width = image.rgb, image.width
+    return [[x for x in range(width) if 2 * sum(rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]) < limit]
+            for y in range(image.height)]
+
+
+def dark_rows(image):
+    """The rows that hold pixels far darker than the background, as text in a dialog: top to bottom."""
+    limit = sum(background(image))
+    return [y for y, xs in enumerate(_dark(image, limit)) if xs]
+
+
+def dark_columns(image, row):
+    """The columns of `row` that are far darker than the background, left to right."""
+    return _dark(image, sum(background(image)))[row]
+
+
+@contextlib.contextmanager
+def on_display(name):
+    """Looks at and drives the X display `name` within the block, rather than $DISPLAY's."""
+    was = os.environ["DISPLAY"]
+    os.environ["DISPLAY"] = name
+    screen_size.cache_clear()
+    try:
+        yield
+    finally:
+        os.environ["DISPLAY"] = was
+        screen_size.cache_clear()
+
+
+def read_text(image):
+    """What OCR (tesseract) reads in the image, enlarged three times for the small print of dialogs."""
+    header = f"P6 {image.width} {image.height} 255\n".encode()
+    enlarged = subprocess.run(["convert", "ppm:-", "-colorspace", "gray", "-resize", "300%", "png:-"],
+                              input=header + image.rgb, capture_output=True, timeout=30).stdout
+    done = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "6"], input=enlarged, capture_output=True,
+                          timeout=60, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    return done.stdout.decode("utf-8", errors="replace")
+
+
+def destroy_window(window):
+    """Destroys the window from a client of its own, as a misbehaving program may."""
+    import ctypes
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        fail("cannot open the display to destroy a window")
+    xlib.XDestroyWindow(display, window)
+    xlib.XSync(display, 0)
+    xlib.XCloseDisplay(display)
+
+
+# Lists the accessible objects of one application, as a screen reader finds them: run by Debian's
+# own Python, for which python3-pyatspi is installed.
+_ACCESSIBLE_NODES = """
+import json, sys
+import pyatspi
+nodes = []
+def walk(node, depth):
+    if node is None or depth > 20:
+        return
+    nodes.append((node.getRoleName(), node.name or ""))
+    for child in node:
+        walk(child, depth + 1)
+for app in pyatspi.Registry.getDesktop(0):
+    if app is not None and app.name == sys.argv[1]:
+        walk(app, 0)
+print(json.dumps(nodes))
+"""
+
+
+def accessible_nodes(application):
+    """(role, name) of every accessible object of the running application named `application`, as a
+    screen reader finds them on the accessibility bus, depth first; empty while it is not there."""
+    done = subprocess.run(["/usr/bin/python3", "-c", _ACCESSIBLE_NODES, application], capture_output=True, text=True,
+                          timeout=30)
+    if done.returncode != 0:
+        fail(f"listing the accessible objects failed: {done.stderr.strip()}")
+    return [tuple(node) for node in json.loads(done.stdout)]
+
+
 def wait_for_new_frames(window, count, label):
     """Waits until the window has shown `count` different pictures after the one it shows now, and
     returns the last: proof that the program is still drawing, and that it has been through its
@@ -487,6 +631,11 @@ def _keep_evidence():
 
 
 def _stop_programs():
+    for group in _process_groups:
+        try:
+            os.killpg(group, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
     for _, process in _programs:
         if process.poll() is None:
             process.send_signal(signal.SIGKILL)
