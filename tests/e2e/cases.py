@@ -1385,6 +1385,8 @@ def error_box_isolates_each_name():
             shots[name] = desktop.wait_for(f"the text in the box for {name!r}", lambda: text_shown(box, name))
             program.kill()
             program.wait()
+            # Else the next start could find this box, going, for its own.
+            desktop.wait_for("the box to go with its program", lambda: not desktop.find_windows("Error"))
         shown = shots[f"{alef}{bet}/1"]
         digit = first_column_unlike(shown, shots[f"{alef}{bet}/2"])
         letter = first_column_unlike(shown, shots[f"{bet}{bet}/1"])
