@@ -360,27 +360,21 @@ int showInCoreFont(const char* displayName, const std::string& text, const Detai
 // GTK scales its windows by GDK_SCALE or by a desktop's settings daemon; Xft.dpi alone only enlarges
 // its fonts. Where neither says, a resolution of twice 96 dpi or more scales the whole box, as the
 // settings daemon of a desktop would: by the whole times of 96 dpi, with the fonts at 96 dpi in it.
-void scaleByResolution(const char* displayName) {
+void scaleByResolution(Display* display) {
     if (std::getenv("GDK_SCALE")) return;
-    Display* display = XOpenDisplay(displayName);
-    if (!display) return;  // said when GTK opens it
     const std::string settings = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
     const bool daemon = XGetSelectionOwner(display, XInternAtom(display, settings.c_str(), False)) != None;
     const char* dpi = XGetDefault(display, "Xft", "dpi");
     const int scale = dpi ? static_cast<int>(std::strtod(dpi, nullptr) / 96) : 1;
-    XCloseDisplay(display);
     if (daemon || scale < 2) return;
     setenv("GDK_SCALE", std::to_string(scale).c_str(), 1);
     setenv("GDK_DPI_SCALE", std::to_string(1.0 / scale).c_str(), 1);
 }
 
 // GTK 3 draws on screens of true or direct colour alone: on one of 8 bits, say, its dialog stays
-// black. True where the display cannot be opened, which GTK then says.
-bool drawnByGtk(const char* displayName) {
-    Display* display = XOpenDisplay(displayName);
-    if (!display) return true;
+// black.
+bool drawnByGtk(Display* display) {
     const int kind = DefaultVisual(display, DefaultScreen(display))->c_class;
-    XCloseDisplay(display);
     return kind == TrueColor || kind == DirectColor;
 }
 
@@ -398,7 +392,13 @@ int main(int argc, char** argv) {
     const std::string text = visibleText(argv[3]);
     const Detail detail = splitDetail(visibleText(argc == 5 ? argv[4] : ""));
     const char* displayName = *argv[2] ? argv[2] : nullptr;
-    if (!anyFont() || !drawnByGtk(displayName)) {
+    // What the screen asks of the box, looked at before GTK opens the display; where it does not
+    // open, GTK says so.
+    Display* display = XOpenDisplay(displayName);
+    const bool gtkDraws = !display || drawnByGtk(display);
+    if (display && gtkDraws) scaleByResolution(display);
+    if (display) XCloseDisplay(display);
+    if (!anyFont() || !gtkDraws) {
         const int status = showInCoreFont(displayName, text, detail);
         FcFini();  // its caches, which it holds by offsets that a leak check cannot follow
         return status;
@@ -413,7 +413,6 @@ int main(int argc, char** argv) {
         setenv("NO_AT_BRIDGE", "1", 1);
     }
     if (displayName) setenv("DISPLAY", displayName, 1);
-    scaleByResolution(displayName);
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* name = std::getenv("DISPLAY");
         sayNoBox(std::string("cannot open display '") + (name ? name : "") + "'");
