@@ -1,9 +1,9 @@
 // The toolkit's popup menu, mended on the way of its button events (DEVELOPERS.md tells why). On
 // the toolkit's connection alone, while the menu is shown: a button event elsewhere goes to the
 // toolkit as one in the menu's window, the pointer is held for the menu once the button is up, a
-// left press reaches the toolkit in place of its release, and other buttons do not reach it. The
-// toolkit's library calls the program's XMapWindow, XDestroyWindow, XPending and XNextEvent
-// (exported), which call Xlib's.
+// left press reaches the toolkit in place of its release, and other buttons do not reach it; and
+// the menu is drawn again once first drawn. The toolkit's library calls the program's XMapWindow,
+// XDestroyWindow, XPending, XNextEvent and glXSwapBuffers (exported), which call the libraries'.
 #include "platform/menu_button_events.h"
 
 #include <GL/glx.h>
@@ -21,6 +21,9 @@ Window menu = None;          // the toolkit's menu window, from when it is first
 // queued, so that it ends the pass of its loop and shows the menu before it reads the release.
 bool reportQueueEmpty = false;
 bool pressHeldBack = false;  // a left press with the menu shown, handed over on its release
+// The menu shown and not yet drawn. The toolkit's first picture of its menu is lost (the menu lay
+// black until the pointer moved), so the first swap of each showing asks it for another.
+bool redrawWhenDrawn = false;
 
 const unsigned MENU_EVENTS =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
@@ -29,7 +32,7 @@ template <typename Function>
 Function xlib(const char* name) {
     const auto function = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
     if (!function) {
-        std::fprintf(stderr, "Error: Xlib's %s not found: %s\n", name, dlerror());
+        std::fprintf(stderr, "Error: %s not found: %s\n", name, dlerror());
         std::abort();
     }
     return function;
@@ -94,8 +97,19 @@ void mendMenuButtonEvents() { toolkit = glXGetCurrentDisplay(); }
 
 extern "C" int XMapWindow(Display* display, Window window) {
     static const auto next = xlib<int (*)(Display*, Window)>("XMapWindow");
-    if (display == toolkit && isMenu(display, window)) menu = window;
+    if (display == toolkit && isMenu(display, window)) {
+        menu = window;
+        redrawWhenDrawn = true;
+    }
     return next(display, window);
+}
+
+extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
+    static const auto next = xlib<void (*)(Display*, GLXDrawable)>("glXSwapBuffers");
+    next(display, drawable);
+    if (display != toolkit || drawable != menu || !redrawWhenDrawn) return;
+    redrawWhenDrawn = false;
+    XClearArea(toolkit, menu, 0, 0, 0, 0, True);  // an Expose, on which the toolkit draws it again
 }
 
 extern "C" int XDestroyWindow(Display* display, Window window) {

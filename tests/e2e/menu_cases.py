@@ -5,8 +5,8 @@ import os
 
 import desktop
 from desktop import fail
-from harness import (CHANGE_FILTER, QUIT, TOGGLE_LIGHTING, built, expect_drawing, expect_lit, expect_status,
-    grey_share, inside, start_and_wait_for_drawing, start_on_desktop, texture_binds)
+from harness import (CHANGE_FILTER, QUIT, TOGGLE_LIGHTING, built, expect_drawing, expect_lit, expect_reads,
+    expect_status, grey_share, inside, start_and_wait_for_drawing, start_on_desktop, texture_binds)
 
 
 def menu_opens_at_pointer_and_quits():
@@ -133,6 +133,28 @@ def menu_quick_click_off_the_corner():
     desktop.point_at_entry(menu, desktop.geometry(menu), QUIT)
     desktop.click_button()
     expect_status(program, 'clicking "Quit"', 0)
+
+
+# Name: how the menu is opened (a click, or a press held), whether twm runs.
+MENU_OPENED_BY = {
+    "by_click": (desktop.click_button, False),
+    "by_press_under_twm": (desktop.press_button, True),
+}
+
+
+def menu_drawn_when_opened(open_menu, window_manager):
+    """The menu shows its three entries as soon as it opens, with the pointer still where it opened
+    it: within the few passes of the program's loop that show and draw it, not once the pointer
+    moves."""
+    program, window = start_on_desktop(window_manager, "300x300+100+80")
+    g = desktop.geometry(window)
+    desktop.move_pointer(g.x + 20, g.y + 20)
+    menu = desktop.menu_window()
+    open_menu()
+    desktop.wait_for("the menu to open", lambda: menu_shown(menu))
+    desktop.wait_for_new_frames(window, 4, "the menu shown")
+    expect_reads("Change Filter Toggle Lighting Quit", menu)
+    desktop.expect_running(program, "opening the menu")
 
 
 JWM_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "jwmrc")
@@ -319,5 +341,7 @@ CASES = {
 }
 for _name, _desktop in MENU_DESKTOPS.items():
     CASES["menu_on_desktop." + _name] = lambda d=_desktop: menu_on_desktop(*d)
+for _name, _opening in MENU_OPENED_BY.items():
+    CASES["menu_drawn_when_opened." + _name] = lambda o=_opening: menu_drawn_when_opened(*o)
 
 SCREENS = {}
