@@ -51,10 +51,17 @@ bool menuShown(XWindowAttributes& shown) {
     return menu != None && XGetWindowAttributes(toolkit, menu, &shown) && shown.map_state == IsViewable;
 }
 
-// The menu is a child of the root window, so its position is on the screen.
+// The menu is a child of the root window, so its position is on the screen. An event on another
+// of the display's screens, with that screen's root and position, lies outside the menu (its
+// same_screen is no guide: the toolkit leaves it unset in the events it makes of the X Input
+// extension's).
 void readdressToMenu(const XWindowAttributes& shown, XButtonEvent& button) {
     button.window = menu;
     button.subwindow = None;
+    if (button.root != shown.root) {
+        button.x = button.y = -1;
+        return;
+    }
     button.x = button.x_root - shown.x - shown.border_width;
     button.y = button.y_root - shown.y - shown.border_width;
 }

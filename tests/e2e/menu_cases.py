@@ -157,6 +157,41 @@ def menu_drawn_when_opened(open_menu, window_manager):
     desktop.expect_running(program, "opening the menu")
 
 
+# Name: whether the menu is opened by a click (else by a press, released on the other screen), and
+# whether twm runs.
+OTHER_SCREEN_OPENINGS = {
+    "by_click": (True, False),
+    "by_dragging_under_twm": (False, True),
+}
+
+
+def menu_on_another_screen(by_click, window_manager):
+    """With the menu open on the display's first screen, a release on the second leaves it open and
+    a press there closes it; neither chooses anything, though each lies where "Toggle Lighting" or
+    "Quit" is on the first (the server reports them with the second screen's root position)."""
+    program, window = start_on_desktop(window_manager, "300x300+100+80")
+    x, y = MENU_OPENED_AT
+    menu, shown = (click_menu_open if by_click else desktop.open_menu)(window, x, y)
+
+    def on_other_screen(entry):
+        point = (shown.x + shown.width // 2, shown.y + desktop.entry_row(shown, entry))
+        desktop.step(f"the pointer on the second screen at {point}, where entry {entry} is on the first")
+        desktop.move_pointer(*point, screen=1)
+
+    if not by_click:
+        on_other_screen(TOGGLE_LIGHTING)
+        desktop.release_button()
+        expect_drawing(program, window, "a release on the other screen")
+        if not menu_shown(menu):
+            fail("a release on the other screen closed the menu")
+    on_other_screen(QUIT)
+    desktop.press_button()
+    desktop.release_button()
+    desktop.wait_for("the menu to close after a press on the other screen", lambda: not menu_shown(menu))
+    expect_drawing(program, window, "a press on the other screen")
+    expect_lit(window, "after a press on the other screen")
+
+
 JWM_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "jwmrc")
 
 # The buttons that the menu is not on; the wheel turns as buttons 4 and 5.
@@ -345,3 +380,6 @@ for _name, _opening in MENU_OPENED_BY.items():
     CASES["menu_drawn_when_opened." + _name] = lambda o=_opening: menu_drawn_when_opened(*o)
 
 SCREENS = {}
+for _name, _opening in OTHER_SCREEN_OPENINGS.items():
+    CASES["menu_on_another_screen." + _name] = lambda o=_opening: menu_on_another_screen(*o)
+    SCREENS["menu_on_another_screen." + _name] = "1024x768x24,1024x768x24"
