@@ -82,6 +82,9 @@ void mendWithMenuShown(const XWindowAttributes& shown, XEvent& event) {
     XButtonEvent& button = event.xbutton;
     if (button.button != Button1) {
         hideFromToolkit(button);
+        // The last button up, where the left one went up first: the server has held the pointer
+        // for the toolkit till now.
+        if (event.type == ButtonRelease) holdPointerForMenu();
     } else if (event.type == ButtonPress) {
         pressHeldBack = true;
         hideFromToolkit(button);

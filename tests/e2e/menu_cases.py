@@ -340,6 +340,34 @@ def menu_other_buttons_choose_nothing():
     expect_click_reaches_other("the menu used with other buttons")
 
 
+# The buttons held down while the left one goes up, as chords.
+CHORD_BUTTONS = {"right": 3, "middle": 2}
+
+
+def menu_held_after_a_chord(button):
+    """The menu opened by a press, another button pressed and the left one released, then the other:
+    the menu stays open, and holds the pointer as after a release of the left button alone, so that a
+    press on another client's window closes it and reaches no other client."""
+    program, window, other, expect_click_reaches_other = start_beside_another_client()
+    menu, _ = desktop.open_menu(window, *at_right_edge(window))
+    desktop.press_button(button)
+    hold_until_read(program, window, f"the press of button {button}")
+    desktop.release_button()
+    hold_until_read(program, window, "the release of the left button")
+    desktop.release_button(button)
+    expect_drawing(program, window, f"the release of button {button}")
+    if not menu_shown(menu):
+        fail("the chord closed the menu")
+    o = desktop.geometry(other)
+    desktop.move_pointer(o.x + o.width - 20, o.y + o.height - 60)
+    desktop.press_button()
+    hold_until_read(program, window, "the press on the other client's window")
+    desktop.release_button()
+    desktop.wait_for("the menu to close", lambda: not menu_shown(menu))
+    expect_lit(window, "after the press on the other client's window")
+    expect_click_reaches_other("the menu closed by a press on that window")
+
+
 def click_menu_open(window, x, y):
     """Clicks at (x, y) in `window`: the menu opens there and stays open. Returns it and its geometry."""
     g = desktop.geometry(window)
@@ -374,6 +402,8 @@ CASES = {
     "menu_leaves_no_release.clicking": lambda: menu_leaves_no_release(True),
     "menu_other_buttons_choose_nothing": menu_other_buttons_choose_nothing,
 }
+for _name, _button in CHORD_BUTTONS.items():
+    CASES["menu_held_after_a_chord." + _name] = lambda b=_button: menu_held_after_a_chord(b)
 for _name, _desktop in MENU_DESKTOPS.items():
     CASES["menu_on_desktop." + _name] = lambda d=_desktop: menu_on_desktop(*d)
 for _name, _opening in MENU_OPENED_BY.items():
