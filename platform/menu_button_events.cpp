@@ -21,6 +21,7 @@ Window menu = None;          // the toolkit's menu window, from when it is first
 // queued, so that it ends the pass of its loop and shows the menu before it reads the release.
 bool reportQueueEmpty = false;
 bool pressHeldBack = false;  // a left press with the menu shown, handed over on its release
+bool leftUp = false;         // the left button's release with the menu shown, not yet handed over
 // The menu shown and not yet drawn. The toolkit's first picture of its menu is lost (the menu lay
 // black until the pointer moved), so the first swap of each showing asks it for another.
 bool redrawWhenDrawn = false;
@@ -78,25 +79,40 @@ void holdPointerForMenu() {
     XGrabPointer(toolkit, menu, False, MENU_EVENTS, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
 }
 
+// Any button down, by the server's account now, which follows every release read so far.
+bool anyButtonDown(const XWindowAttributes& shown) {
+    Window root, child;
+    int rootX, rootY, x, y;
+    unsigned buttons = 0;
+    XQueryPointer(toolkit, shown.root, &root, &child, &rootX, &rootY, &x, &y, &buttons);
+    return buttons & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask);
+}
+
 void mendWithMenuShown(const XWindowAttributes& shown, XEvent& event) {
     XButtonEvent& button = event.xbutton;
-    if (button.button != Button1) {
+    if (event.type == ButtonPress) {
+        if (button.button == Button1) pressHeldBack = true;
         hideFromToolkit(button);
-        // The last button up, where the left one went up first: the server has held the pointer
-        // for the toolkit till now.
-        if (event.type == ButtonRelease) holdPointerForMenu();
-    } else if (event.type == ButtonPress) {
-        pressHeldBack = true;
+        return;
+    }
+    if (button.button == Button1) leftUp = true;
+    // The left button's release waits for the last button of a chord to go up, and reaches the
+    // toolkit in its place: a choice hides the menu, and the server would let go of the pointer
+    // with the other button still down.
+    if (!leftUp || anyButtonDown(shown)) {
         hideFromToolkit(button);
-    } else if (pressHeldBack) {
+        return;
+    }
+    leftUp = false;
+    button.button = Button1;
+    readdressToMenu(shown, button);
+    if (pressHeldBack) {
         // The toolkit chooses the entry under the pointer on a press, or closes the menu on one
-        // outside it, with the button now up and the pointer held for the menu until then.
+        // outside it, with the buttons now up and the pointer held for the menu until then.
         pressHeldBack = false;
         event.type = ButtonPress;
-        readdressToMenu(shown, button);
     } else {
         // The release of the press that opened the menu, or one beside it: the menu stays open.
-        readdressToMenu(shown, button);
         holdPointerForMenu();
     }
 }
@@ -144,7 +160,7 @@ extern "C" int XNextEvent(Display* display, XEvent* event) {
     if (menuShown(shown)) {
         mendWithMenuShown(shown, *event);
     } else {
-        pressHeldBack = false;
+        pressHeldBack = leftUp = false;
         if (event->type == ButtonPress && event->xbutton.button == Button1) reportQueueEmpty = true;
     }
     return result;

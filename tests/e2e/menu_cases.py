@@ -256,25 +256,48 @@ def at_right_edge(window):
     return desktop.geometry(window).width - 6, 20
 
 
-def menu_leaves_no_release(by_click):
+# Name: whether entries are clicked (else dragged onto), and the button held as a chord, if any.
+NO_RELEASE_WAYS = {
+    "dragging": (False, None),
+    "clicking": (True, None),
+    "chord_dragging": (False, 2),
+    "chord_clicking": (True, 3),
+}
+
+
+def menu_leaves_no_release(by_click, chord):
     """Each entry chosen, over another client's window, by dragging onto it and releasing or by
     clicking it in a menu opened by a click, and a menu closed by a press on that window: with each
     press held until the program has read it, its release reaches no other client (before the
-    program has gone, for "Quit"), and the next click on that window reaches it."""
+    program has gone, for "Quit"), and the next click on that window reaches it. With `chord`,
+    that button is pressed there before the left one and released after it: its release reaches no
+    other client either."""
     program, window, other, expect_click_reaches_other = start_beside_another_client()
     record = os.path.join(built.out, "texture-binds.txt")
     binds = len(texture_binds(record))
-    how = "clicking" if by_click else "dragging"
+    how = ("clicking" if by_click else "dragging") + (f" with button {chord} held" if chord else "")
+
+    def press_chord(where):
+        if chord:
+            desktop.press_button(chord)
+            hold_until_read(program, window, f"the press of button {chord} {where}")
+
+    def release():
+        desktop.release_button()
+        if chord:
+            hold_until_read(program, window, "the release of the left button")
+            desktop.release_button(chord)
 
     def choose(entry):
         menu, shown = (click_menu_open if by_click else desktop.open_menu)(window, *at_right_edge(window))
         desktop.point_at_entry(menu, shown, entry)
         if not inside(desktop.pointer_position(), desktop.geometry(other)):
             fail(f"test fault: the menu {shown} does not overhang the other client's window")
+        press_chord("on the entry")
         if by_click:
             desktop.press_button()
             hold_until_read(program, window, "the press on the entry")
-        desktop.release_button()
+        release()
 
     choose(CHANGE_FILTER)
     desktop.wait_for(f'a bind after choosing "Change Filter" by {how}', lambda: texture_binds(record, binds + 1))
@@ -286,9 +309,10 @@ def menu_leaves_no_release(by_click):
     menu, _ = click_menu_open(window, *at_right_edge(window))
     o = desktop.geometry(other)
     desktop.move_pointer(o.x + o.width - 20, o.y + o.height - 60)
+    press_chord("outside the menu")
     desktop.press_button()
     hold_until_read(program, window, "the press outside the menu")
-    desktop.release_button()
+    release()
     desktop.wait_for("the menu to close", lambda: not menu_shown(menu))
     expect_drawing(program, window, "the press outside the menu")
     if len(texture_binds(record)) != binds + 1:
@@ -398,10 +422,10 @@ def ghost_of_quit(window, shown):
 CASES = {
     "menu_opens_at_pointer_and_quits": menu_opens_at_pointer_and_quits,
     "menu_quick_click_off_the_corner": menu_quick_click_off_the_corner,
-    "menu_leaves_no_release.dragging": lambda: menu_leaves_no_release(False),
-    "menu_leaves_no_release.clicking": lambda: menu_leaves_no_release(True),
     "menu_other_buttons_choose_nothing": menu_other_buttons_choose_nothing,
 }
+for _name, _way in NO_RELEASE_WAYS.items():
+    CASES["menu_leaves_no_release." + _name] = lambda w=_way: menu_leaves_no_release(*w)
 for _name, _button in CHORD_BUTTONS.items():
     CASES["menu_held_after_a_chord." + _name] = lambda b=_button: menu_held_after_a_chord(b)
 for _name, _desktop in MENU_DESKTOPS.items():
