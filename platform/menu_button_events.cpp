@@ -17,6 +17,7 @@ namespace {
 
 Display* toolkit = nullptr;  // the toolkit's connection: nothing else is touched
 Window menu = None;          // the toolkit's menu window, from when it is first shown until destroyed
+Window program = None;       // the program's window, which the menu belongs to
 // A left press with no menu shown, which opens it: the toolkit's next XPending finds nothing
 // queued, so that it ends the pass of its loop and shows the menu before it reads the release.
 bool reportQueueEmpty = false;
@@ -119,15 +120,23 @@ void mendWithMenuShown(const XWindowAttributes& shown, XEvent& event) {
 
 }  // namespace
 
-void mendMenuButtonEvents() { toolkit = glXGetCurrentDisplay(); }
+void mendMenuButtonEvents() {
+    toolkit = glXGetCurrentDisplay();
+    program = glXGetCurrentDrawable();
+}
 
 extern "C" int XMapWindow(Display* display, Window window) {
     static const auto next = xlib<int (*)(Display*, Window)>("XMapWindow");
-    if (display == toolkit && isMenu(display, window)) {
-        menu = window;
-        redrawWhenDrawn = true;
-    }
-    return next(display, window);
+    if (display != toolkit || !isMenu(display, window)) return next(display, window);
+    menu = window;
+    redrawWhenDrawn = true;
+    const int result = next(display, window);
+    // Keys go to the menu while it is shown, wherever the pointer is and whatever a window manager
+    // does with the focus (as with a native menu), and from it to the program's window. The server
+    // lets go of the keyboard when the menu is hidden; a window manager's grab, where it holds one,
+    // leaves the keys to the focus.
+    XGrabKeyboard(toolkit, menu, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    return result;
 }
 
 extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
@@ -155,7 +164,13 @@ extern "C" int XPending(Display* display) {
 extern "C" int XNextEvent(Display* display, XEvent* event) {
     static const auto next = xlib<int (*)(Display*, XEvent*)>("XNextEvent");
     const int result = next(display, event);
-    if (display != toolkit || (event->type != ButtonPress && event->type != ButtonRelease)) return result;
+    if (display != toolkit) return result;
+    if ((event->type == KeyPress || event->type == KeyRelease) && event->xkey.window == menu) {
+        // The toolkit has no key handler on its menu. The program's handlers take no position.
+        event->xkey.window = program;
+        event->xkey.subwindow = None;
+    }
+    if (event->type != ButtonPress && event->type != ButtonRelease) return result;
     XWindowAttributes shown;
     if (menuShown(shown)) {
         mendWithMenuShown(shown, *event);

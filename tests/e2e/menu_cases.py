@@ -4,9 +4,10 @@ window manager or none, and leaving no button event to another client."""
 import os
 
 import desktop
+import harness
 from desktop import fail
 from harness import (CHANGE_FILTER, QUIT, TOGGLE_LIGHTING, built, expect_drawing, expect_lit, expect_reads,
-    expect_status, grey_share, inside, start_and_wait_for_drawing, start_on_desktop, texture_binds)
+    expect_status, grey_share, inside, press_up, start_and_wait_for_drawing, start_on_desktop, texture_binds)
 
 
 def menu_opens_at_pointer_and_quits():
@@ -135,6 +136,42 @@ def menu_quick_click_off_the_corner():
     expect_status(program, 'clicking "Quit"', 0)
 
 
+JWM_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "jwmrc")
+
+# Name: the window manager (twm with the focus following the pointer, jwm with the focus given by a
+# click, or none: the focus is where the pointer is), and where the pointer rests.
+UP_WITH_MENU_OPEN = {
+    "no_window_manager.on_the_menu": (None, "on the menu"),
+    "no_window_manager.outside_the_window": (None, "outside the window"),
+    "twm.on_the_menu": ("twm", "on the menu"),
+    "twm.outside_the_window": ("twm", "outside the window"),
+    "jwm.beside_the_menu": ("jwm", "beside the menu"),
+}
+
+
+def menu_up_quits(window_manager, rest):
+    """With the menu open, the Up key ends the program, wherever the pointer rests."""
+    if window_manager == "twm":
+        desktop.start_window_manager(harness.TWM_CONFIG)
+    elif window_manager:
+        desktop.start_jwm(JWM_CONFIG)
+    program, window = start_and_wait_for_drawing(args=("-geometry", "300x300+100+80"), framed=bool(window_manager))
+    menu, shown = click_menu_open(window, *MENU_OPENED_AT)
+    g = desktop.geometry(window)
+    width, height = desktop.screen_size()
+    point = {"on the menu": (shown.x + shown.width // 2, shown.y + desktop.entry_row(shown, CHANGE_FILTER)),
+             "beside the menu": (g.x + g.width - 20, g.y + g.height - 20),
+             "outside the window": (width - 20, height - 20)}[rest]
+    if inside(point, g) == (rest == "outside the window") or inside(point, shown) != (rest == "on the menu"):
+        fail(f"test fault: {point} does not lie {rest}")
+    desktop.step(f"the pointer {rest}, at {point}")
+    desktop.move_pointer(*point)
+    expect_drawing(program, window, f"the pointer {rest}")
+    if not menu_shown(menu):
+        fail(f"the menu closed with the pointer {rest}")
+    press_up(program)
+
+
 # Name: how the menu is opened (a click, or a press held), whether twm runs.
 MENU_OPENED_BY = {
     "by_click": (desktop.click_button, False),
@@ -192,7 +229,6 @@ def menu_on_another_screen(by_click, window_manager):
     expect_lit(window, "after a press on the other screen")
 
 
-JWM_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "jwmrc")
 
 # The buttons that the menu is not on; the wheel turns as buttons 4 and 5.
 OTHER_BUTTONS = {"right click": 3, "middle click": 2, "wheel up": 4, "wheel down": 5}
@@ -424,6 +460,8 @@ CASES = {
     "menu_quick_click_off_the_corner": menu_quick_click_off_the_corner,
     "menu_other_buttons_choose_nothing": menu_other_buttons_choose_nothing,
 }
+for _name, _rest in UP_WITH_MENU_OPEN.items():
+    CASES["menu_up_quits." + _name] = lambda r=_rest: menu_up_quits(*r)
 for _name, _way in NO_RELEASE_WAYS.items():
     CASES["menu_leaves_no_release." + _name] = lambda w=_way: menu_leaves_no_release(*w)
 for _name, _button in CHORD_BUTTONS.items():
