@@ -1,9 +1,11 @@
-// The toolkit's popup menu, mended on the way of its button events (DEVELOPERS.md tells why). On
-// the toolkit's connection alone, while the menu is shown: a button event elsewhere goes to the
-// toolkit as one in the menu's window, the pointer is held for the menu once the button is up, a
-// left press reaches the toolkit in place of its release, and other buttons do not reach it; and
-// the menu is drawn again once first drawn. The toolkit's library calls the program's XMapWindow,
-// XDestroyWindow, XPending, XNextEvent and glXSwapBuffers (exported), which call the libraries'.
+// The toolkit's popup menu, mended on the way of its events (DEVELOPERS.md tells why). On the
+// toolkit's connection alone, while the menu is shown: a button event elsewhere goes to the toolkit
+// as one in the menu's window (outside it, on another screen), the pointer is held for the menu
+// once the buttons are up, a left press reaches the toolkit in place of its release (of the last
+// button, in a chord), other buttons do not reach it, and keys go to the program's window wherever
+// the pointer is; and the menu is drawn again once first drawn. The toolkit's library calls the
+// program's XMapWindow, XDestroyWindow, XPending, XNextEvent and glXSwapBuffers (exported), which
+// call the libraries'.
 #include "platform/menu_button_events.h"
 
 #include <GL/glx.h>

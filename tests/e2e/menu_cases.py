@@ -4,7 +4,6 @@ window manager or none, and leaving no button event to another client."""
 import os
 
 import desktop
-import harness
 from desktop import fail
 from harness import (CHANGE_FILTER, QUIT, TOGGLE_LIGHTING, built, expect_drawing, expect_lit, expect_reads,
     expect_status, grey_share, inside, press_up, start_and_wait_for_drawing, start_on_desktop, texture_binds)
@@ -149,13 +148,19 @@ UP_WITH_MENU_OPEN = {
 }
 
 
+def start_under(window_manager):
+    """Starts the window manager named ("twm", "jwm" or None for none), then the program in a window
+    off the screen's corner; returns the program and its window."""
+    geometry = "300x300+100+80"
+    if window_manager != "jwm":
+        return start_on_desktop(window_manager == "twm", geometry)
+    desktop.start_jwm(JWM_CONFIG)
+    return start_and_wait_for_drawing(args=("-geometry", geometry), framed=True)
+
+
 def menu_up_quits(window_manager, rest):
     """With the menu open, the Up key ends the program, wherever the pointer rests."""
-    if window_manager == "twm":
-        desktop.start_window_manager(harness.TWM_CONFIG)
-    elif window_manager:
-        desktop.start_jwm(JWM_CONFIG)
-    program, window = start_and_wait_for_drawing(args=("-geometry", "300x300+100+80"), framed=bool(window_manager))
+    program, window = start_under(window_manager)
     menu, shown = click_menu_open(window, *MENU_OPENED_AT)
     g = desktop.geometry(window)
     width, height = desktop.screen_size()
@@ -172,10 +177,11 @@ def menu_up_quits(window_manager, rest):
     press_up(program)
 
 
-# Name: how the menu is opened (a click, or a press held), whether twm runs.
+# Name: how the menu is opened (a click, or a press held), the window manager (as start_under).
 MENU_OPENED_BY = {
-    "by_click": (desktop.click_button, False),
-    "by_press_under_twm": (desktop.press_button, True),
+    "by_click": (desktop.click_button, None),
+    "by_press_under_twm": (desktop.press_button, "twm"),
+    "by_click_under_jwm": (desktop.click_button, "jwm"),
 }
 
 
@@ -183,7 +189,7 @@ def menu_drawn_when_opened(open_menu, window_manager):
     """The menu shows its three entries as soon as it opens, with the pointer still where it opened
     it: within the few passes of the program's loop that show and draw it, not once the pointer
     moves."""
-    program, window = start_on_desktop(window_manager, "300x300+100+80")
+    program, window = start_under(window_manager)
     g = desktop.geometry(window)
     desktop.move_pointer(g.x + 20, g.y + 20)
     menu = desktop.menu_window()
@@ -195,10 +201,11 @@ def menu_drawn_when_opened(open_menu, window_manager):
 
 
 # Name: whether the menu is opened by a click (else by a press, released on the other screen), and
-# whether twm runs.
+# the window manager (as start_under).
 OTHER_SCREEN_OPENINGS = {
-    "by_click": (True, False),
-    "by_dragging_under_twm": (False, True),
+    "by_click": (True, None),
+    "by_dragging_under_twm": (False, "twm"),
+    "by_click_under_jwm": (True, "jwm"),
 }
 
 
@@ -206,7 +213,7 @@ def menu_on_another_screen(by_click, window_manager):
     """With the menu open on the display's first screen, a release on the second leaves it open and
     a press there closes it; neither chooses anything, though each lies where "Toggle Lighting" or
     "Quit" is on the first (the server reports them with the second screen's root position)."""
-    program, window = start_on_desktop(window_manager, "300x300+100+80")
+    program, window = start_under(window_manager)
     x, y = MENU_OPENED_AT
     menu, shown = (click_menu_open if by_click else desktop.open_menu)(window, x, y)
 
