@@ -236,7 +236,6 @@ def menu_on_another_screen(by_click, window_manager):
     expect_lit(window, "after a press on the other screen")
 
 
-
 # The buttons that the menu is not on; the wheel turns as buttons 4 and 5.
 OTHER_BUTTONS = {"right click": 3, "middle click": 2, "wheel up": 4, "wheel down": 5}
 
