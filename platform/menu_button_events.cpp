@@ -146,7 +146,12 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable) {
     next(display, drawable);
     if (display != toolkit || drawable != menu || !redrawWhenDrawn) return;
     redrawWhenDrawn = false;
-    XClearArea(toolkit, menu, 0, 0, 0, 0, True);  // an Expose, on which the toolkit draws it again
+    // An Expose, on which the toolkit draws the menu again: sent to it alone, so that nothing on
+    // the screen changes meanwhile.
+    XEvent expose = {};
+    expose.xexpose.type = Expose;
+    expose.xexpose.window = menu;
+    XSendEvent(toolkit, menu, False, ExposureMask, &expose);
 }
 
 extern "C" int XDestroyWindow(Display* display, Window window) {
