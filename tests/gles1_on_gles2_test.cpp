@@ -35,7 +35,7 @@ void ensureScene() {
     static bool ready = false;
     if (ready) return;
     std::string why;
-    ASSERT_TRUE(makeOffscreenContext(RENDER_SURFACE_SIZE, RENDER_SURFACE_SIZE, why, 2)) << why;
+    ASSERT_TRUE(makeOffscreenContext(RENDER_SURFACE_SIZE, RENDER_SURFACE_SIZE, why, OFFSCREEN_ES2)) << why;
     ASSERT_TRUE(startGles1OnGles2(eglProcAddress, why)) << why;
     recordedErrors().clear();
     ASSERT_TRUE(initScene()) << "zeus.bmp beside the tests";

@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string why;
-    if (!makeOffscreenContext(RENDER_SURFACE_SIZE, RENDER_SURFACE_SIZE, why)) {
-        std::fprintf(stderr, "draw_icons: no OpenGL ES 1.1 context: %s\n", why.c_str());
+    if (!makeOffscreenContext(RENDER_SURFACE_SIZE, RENDER_SURFACE_SIZE, why, OFFSCREEN_AS_WINDOW)) {
+        std::fprintf(stderr, "draw_icons: no offscreen OpenGL context: %s\n", why.c_str());
         return 1;
     }
     if (!initScene()) return 1;
