@@ -368,6 +368,13 @@ def screenshot(window, label):
     return image
 
 
+def read_picture(path):
+    """The picture in the file at `path` (PNG or any other that ImageMagick reads), as an Image."""
+    ppm = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "ppm:-"], capture_output=True,
+                         timeout=TIMEOUT).stdout
+    return _parse_ppm(ppm, 0, 0, path)
+
+
 def _parse_ppm(data, x0, y0, label):
     fields = []
     at = 0
