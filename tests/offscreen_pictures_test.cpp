@@ -2,10 +2,10 @@
 // (EGL, no display), and the pure parts they are made of: PNG files, the icon's shrinking, labels.
 #include "scene/scene.h"
 #include "textures/texture_set.h"
-#include "tools/label_font.h"
-#include "testing/offscreen_gl.h"
-#include "tools/offscreen_pictures.h"
-#include "testing/png_file.h"
+#include "pictures/label_font.h"
+#include "pictures/offscreen_gl.h"
+#include "pictures/offscreen_pictures.h"
+#include "pictures/png_file.h"
 
 #include "testing/fixtures.h"
 #include "testing/recorded_errors.h"

@@ -5,7 +5,7 @@
 #include "scene/scene.h"
 #include "textures/numbers.h"
 #include "textures/texture_set.h"
-#include "testing/offscreen_gl.h"
+#include "pictures/offscreen_gl.h"
 
 #include "testing/fixtures.h"
 #include "testing/recorded_errors.h"

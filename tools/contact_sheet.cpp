@@ -5,9 +5,9 @@
 // installed command finds the installed bitmap wherever the tree lies.
 #include "platform/platform.h"
 #include "scene/scene.h"
-#include "testing/offscreen_gl.h"
-#include "tools/offscreen_pictures.h"
-#include "testing/png_file.h"
+#include "pictures/offscreen_gl.h"
+#include "pictures/offscreen_pictures.h"
+#include "pictures/png_file.h"
 
 #include <cstdio>
 #include <string>

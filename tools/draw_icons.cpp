@@ -3,9 +3,9 @@
 // lays them out. tools/renew-references draws data/icons/ with it.
 #include "platform/platform.h"
 #include "scene/scene.h"
-#include "testing/offscreen_gl.h"
-#include "tools/offscreen_pictures.h"
-#include "testing/png_file.h"
+#include "pictures/offscreen_gl.h"
+#include "pictures/offscreen_pictures.h"
+#include "pictures/png_file.h"
 
 #include <cstdio>
 #include <filesystem>

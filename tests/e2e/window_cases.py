@@ -139,7 +139,7 @@ def expect_centred(image, width, height):
 # The window against the contact sheet that the tests' references hold.
 
 REFERENCE_SHEET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reference", "contact_sheet.png")
-# The contact sheet turns its cubes so (SHEET_ANGLES in tools/offscreen_pictures.h), and lays out
+# The contact sheet turns its cubes so (SHEET_ANGLES in pictures/offscreen_pictures.h), and lays out
 # one column for each texture object and rows lit, then unlit, at the program's own distance first.
 SHEET_ANGLES = (20, 55)
 LIT_ROW, UNLIT_ROW = 0, 1

@@ -1,5 +1,5 @@
 // EGL set-up for offscreen OpenGL ES rendering on Mesa's surfaceless platform.
-#include "testing/offscreen_gl.h"
+#include "pictures/offscreen_gl.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
