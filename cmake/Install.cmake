@@ -11,6 +11,9 @@
 #   share/man/man6/corvalune.6.gz, share/man/man1/corvalune-contact-sheet.1.gz
 #   share/doc/corvalune/copyright, share/doc/corvalune/changelog.gz
 include(GNUInstallDirs)
+# Directories as Debian wants them (0755), whatever the umask of whoever builds the package.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The programs read their bitmap from the directory of their executable (links resolved), so they
 # get a directory of their own. A plain lib/ rather than CMAKE_INSTALL_LIBDIR, which on Debian is
