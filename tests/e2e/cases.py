@@ -1,7 +1,7 @@
 """The real program in a real window, used the way a person uses it.
 
     cases.py CASE --program PATH --close-window PATH --report-clicks PATH --count-swaps PATH
-             --record-texture-binds PATH --max-texture-size PATH --no-max-texture-size PATH
+             --record-texture-binds PATH --pin-spin PATH --max-texture-size PATH --no-max-texture-size PATH
              --pacing-faults PATH --out DIR
     cases.py --list
 
@@ -54,6 +54,7 @@ def main():
     parser.add_argument("--report-clicks", required=True)
     parser.add_argument("--count-swaps", required=True)
     parser.add_argument("--record-texture-binds", required=True)
+    parser.add_argument("--pin-spin", required=True)
     parser.add_argument("--max-texture-size", required=True)
     parser.add_argument("--no-max-texture-size", required=True)
     parser.add_argument("--pacing-faults", required=True)

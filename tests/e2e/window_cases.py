@@ -1,7 +1,8 @@
 """The window: the cube spinning and drawn lit or tinted, keys, the four texture objects, closing
-and resizing."""
+and resizing, and the window's pictures against the references."""
 
 import os
+import subprocess
 
 import desktop
 from desktop import fail
@@ -135,6 +136,110 @@ def expect_centred(image, width, height):
              f"the window's at {width / 2:.0f},{height / 2:.0f} (tolerance {tolerance:.0f})")
 
 
+# The window against the contact sheet that the tests' references hold.
+
+REFERENCE_SHEET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reference", "contact_sheet.png")
+# The contact sheet turns its cubes so (SHEET_ANGLES in pictures/offscreen_pictures.h), and lays out
+# one column for each texture object and rows lit, then unlit, at the program's own distance first.
+SHEET_ANGLES = (20, 55)
+LIT_ROW, UNLIT_ROW = 0, 1
+TEXTURE_COUNT = 4
+# The picture tests' tolerance (testing/reference_pictures.h): a channel may be off by 8, and one
+# pixel in 500 by more.
+CHANNEL_TOLERANCE = 8
+PIXEL_ALLOWANCE = 500
+# Frames that the program begins after a change before its window must show it: each frame is
+# shown while the next is drawn, and another client's screenshot may reach the server before it.
+FRAMES_TO_SHOW = 4
+
+
+def sheet_cells(width, height, rgb):
+    """The cells of the contact sheet, squares of the cubes' black ground amid its grey one: their
+    size and the top left corners of each column's and row's, in order."""
+    def black(x, y):
+        return rgb[(y * width + x) * 3:(y * width + x) * 3 + 3] == b"\0\0\0"
+
+    def runs(inside, length):
+        """The starts of the runs of `inside(i)` for i below `length`, with their lengths."""
+        found, start = [], None
+        for i in range(length + 1):
+            if i < length and inside(i):
+                start = i if start is None else start
+            elif start is not None:
+                found.append((start, i - start))
+                start = None
+        return found
+    # The cells' edges are bare ground: the longest black runs of a column there are the cells'.
+    column = next(x for x in range(width) if any(black(x, y) for y in range(height)))
+    rows = runs(lambda y: black(column, y), height)
+    size = max(length for _, length in rows)
+    tops = [y for y, length in rows if length == size]
+    lefts = [x for x, length in runs(lambda x: black(x, tops[0]), width) if length == size]
+    if len(lefts) != TEXTURE_COUNT or len(tops) < 2:
+        fail(f"{REFERENCE_SHEET}: found cells at columns {lefts} and rows {tops} of {size} pixels")
+    return size, lefts, tops
+
+
+def crop(width, rgb, x, y, size):
+    return b"".join(rgb[((y + row) * width + x) * 3:((y + row) * width + x + size) * 3] for row in range(size))
+
+
+def pixels_off(actual, expected):
+    """How many pixels of two same-sized pictures differ by more than the tolerance in a channel."""
+    return sum(1 for i in range(0, len(actual), 3)
+               if any(abs(actual[i + c] - expected[i + c]) > CHANNEL_TOLERANCE for c in range(3)))
+
+
+def window_matches_references():
+    reference = desktop.read_picture(REFERENCE_SHEET)
+    width, height, sheet = reference.width, reference.height, reference.rgb
+    size, lefts, tops = sheet_cells(width, height, sheet)
+    frames = os.path.join(built.out, "frames")
+    preload = " ".join(filter(None, (built.pin_spin, os.environ.get("LD_PRELOAD"))))
+    env = dict(os.environ, LD_PRELOAD=preload, PIN_SPIN="%g %g" % SHEET_ANGLES, PIN_SPIN_FRAMES=frames)
+    # At the screen's corner, wholly on it (without a position, the toolkit puts it at -1,-1).
+    program, window = start_and_wait_for_drawing(env, args=("-geometry", f"{size}x{size}+0+0"))
+    if desktop.geometry(window)[:4] != (0, 0, size, size):
+        fail(f"the window lies at {desktop.geometry(window)[:4]}, not at 0,0 of the sheet's {size} x {size}")
+
+    def next_frame():
+        begun = os.path.getsize(frames)
+        desktop.wait_for("another frame", lambda: os.path.getsize(frames) > begun)
+
+    def choose(entry):
+        desktop.choose_entry(window, entry, next_frame=next_frame)
+
+    def expect_cell(texture, row, what):
+        expected = crop(width, sheet, lefts[texture], tops[row], size)
+        start = os.path.getsize(frames)
+        while True:
+            begun = os.path.getsize(frames)
+            shot = desktop.screenshot(window, what)
+            off = pixels_off(shot.rgb, expected)
+            if off * PIXEL_ALLOWANCE <= size * size:
+                desktop.step(f"{what}: {off} pixels beyond the tolerance")
+                return
+            if begun >= start + FRAMES_TO_SHOW:
+                break
+            next_frame()
+        path = os.path.join(built.out, f"expected-{texture + 1}-{'lit' if row == LIT_ROW else 'unlit'}.png")
+        subprocess.run(["convert", "-size", f"{size}x{size}", "-depth", "8", "rgb:-", path], input=expected,
+                       timeout=desktop.TIMEOUT)
+        fail(f"{what}: {off} of {size * size} pixels differ from {REFERENCE_SHEET}'s cell by more than "
+             f"{CHANNEL_TOLERANCE} in a channel, more than one in {PIXEL_ALLOWANCE}; the cell is {path}")
+
+    for texture in range(TEXTURE_COUNT):
+        if texture:
+            choose(CHANGE_FILTER)
+        expect_cell(texture, LIT_ROW, f"texture object {texture + 1}, lit")
+    choose(TOGGLE_LIGHTING)
+    for texture in (3, 0, 1, 2):
+        if texture != 3:
+            choose(CHANGE_FILTER)
+        expect_cell(texture, UNLIT_ROW, f"texture object {texture + 1}, unlit")
+    desktop.expect_running(program, "the texture objects and lighting")
+
+
 CASES = {
     "window_spins": window_spins,
     "keys": keys,
@@ -143,6 +248,7 @@ CASES = {
     "window_close": window_close,
     "window_close.by_window_manager": window_close_by_window_manager,
     "resize_keeps_cube_centred": resize_keeps_cube_centred,
+    "window_matches_references": window_matches_references,
 }
 
 
