@@ -312,8 +312,9 @@ def set_refresh_rate(hz):
 # Input, through XTEST as from a real keyboard and mouse.
 
 
-def move_pointer(x, y):
-    run("xdotool", "mousemove", "--sync", str(x), str(y))
+def move_pointer(x, y, screen=None):
+    """Moves the pointer to (x, y) on its screen, or on the display's screen number `screen`."""
+    run("xdotool", "mousemove", "--sync", *(("--screen", str(screen)) if screen is not None else ()), str(x), str(y))
 
 
 def pointer_position():

@@ -5,8 +5,8 @@ import os
 
 import desktop
 from desktop import fail
-from harness import (CHANGE_FILTER, QUIT, TOGGLE_LIGHTING, built, expect_drawing, expect_lit, expect_status,
-    grey_share, inside, start_and_wait_for_drawing, start_on_desktop, texture_binds)
+from harness import (CHANGE_FILTER, QUIT, TOGGLE_LIGHTING, built, expect_drawing, expect_lit, expect_reads,
+    expect_status, grey_share, inside, press_up, start_and_wait_for_drawing, start_on_desktop, texture_binds)
 
 
 def menu_opens_at_pointer_and_quits():
@@ -137,6 +137,105 @@ def menu_quick_click_off_the_corner():
 
 JWM_CONFIG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "jwmrc")
 
+# Name: the window manager (twm with the focus following the pointer, jwm with the focus given by a
+# click, or none: the focus is where the pointer is), and where the pointer rests.
+UP_WITH_MENU_OPEN = {
+    "no_window_manager.on_the_menu": (None, "on the menu"),
+    "no_window_manager.outside_the_window": (None, "outside the window"),
+    "twm.on_the_menu": ("twm", "on the menu"),
+    "twm.outside_the_window": ("twm", "outside the window"),
+    "jwm.beside_the_menu": ("jwm", "beside the menu"),
+}
+
+
+def start_under(window_manager):
+    """Starts the window manager named ("twm", "jwm" or None for none), then the program in a window
+    off the screen's corner; returns the program and its window."""
+    geometry = "300x300+100+80"
+    if window_manager != "jwm":
+        return start_on_desktop(window_manager == "twm", geometry)
+    desktop.start_jwm(JWM_CONFIG)
+    return start_and_wait_for_drawing(args=("-geometry", geometry), framed=True)
+
+
+def menu_up_quits(window_manager, rest):
+    """With the menu open, the Up key ends the program, wherever the pointer rests."""
+    program, window = start_under(window_manager)
+    menu, shown = click_menu_open(window, *MENU_OPENED_AT)
+    g = desktop.geometry(window)
+    width, height = desktop.screen_size()
+    point = {"on the menu": (shown.x + shown.width // 2, shown.y + desktop.entry_row(shown, CHANGE_FILTER)),
+             "beside the menu": (g.x + g.width - 20, g.y + g.height - 20),
+             "outside the window": (width - 20, height - 20)}[rest]
+    if inside(point, g) == (rest == "outside the window") or inside(point, shown) != (rest == "on the menu"):
+        fail(f"test fault: {point} does not lie {rest}")
+    desktop.step(f"the pointer {rest}, at {point}")
+    desktop.move_pointer(*point)
+    expect_drawing(program, window, f"the pointer {rest}")
+    if not menu_shown(menu):
+        fail(f"the menu closed with the pointer {rest}")
+    press_up(program)
+
+
+# Name: how the menu is opened (a click, or a press held), the window manager (as start_under).
+MENU_OPENED_BY = {
+    "by_click": (desktop.click_button, None),
+    "by_press_under_twm": (desktop.press_button, "twm"),
+    "by_click_under_jwm": (desktop.click_button, "jwm"),
+}
+
+
+def menu_drawn_when_opened(open_menu, window_manager):
+    """The menu shows its three entries as soon as it opens, with the pointer still where it opened
+    it: within the few passes of the program's loop that show and draw it, not once the pointer
+    moves."""
+    program, window = start_under(window_manager)
+    g = desktop.geometry(window)
+    desktop.move_pointer(g.x + 20, g.y + 20)
+    menu = desktop.menu_window()
+    open_menu()
+    desktop.wait_for("the menu to open", lambda: menu_shown(menu))
+    desktop.wait_for_new_frames(window, 4, "the menu shown")
+    expect_reads("Change Filter Toggle Lighting Quit", menu)
+    desktop.expect_running(program, "opening the menu")
+
+
+# Name: whether the menu is opened by a click (else by a press, released on the other screen), and
+# the window manager (as start_under).
+OTHER_SCREEN_OPENINGS = {
+    "by_click": (True, None),
+    "by_dragging_under_twm": (False, "twm"),
+    "by_click_under_jwm": (True, "jwm"),
+}
+
+
+def menu_on_another_screen(by_click, window_manager):
+    """With the menu open on the display's first screen, a release on the second leaves it open and
+    a press there closes it; neither chooses anything, though each lies where "Toggle Lighting" or
+    "Quit" is on the first (the server reports them with the second screen's root position)."""
+    program, window = start_under(window_manager)
+    x, y = MENU_OPENED_AT
+    menu, shown = (click_menu_open if by_click else desktop.open_menu)(window, x, y)
+
+    def on_other_screen(entry):
+        point = (shown.x + shown.width // 2, shown.y + desktop.entry_row(shown, entry))
+        desktop.step(f"the pointer on the second screen at {point}, where entry {entry} is on the first")
+        desktop.move_pointer(*point, screen=1)
+
+    if not by_click:
+        on_other_screen(TOGGLE_LIGHTING)
+        desktop.release_button()
+        expect_drawing(program, window, "a release on the other screen")
+        if not menu_shown(menu):
+            fail("a release on the other screen closed the menu")
+    on_other_screen(QUIT)
+    desktop.press_button()
+    desktop.release_button()
+    desktop.wait_for("the menu to close after a press on the other screen", lambda: not menu_shown(menu))
+    expect_drawing(program, window, "a press on the other screen")
+    expect_lit(window, "after a press on the other screen")
+
+
 # The buttons that the menu is not on; the wheel turns as buttons 4 and 5.
 OTHER_BUTTONS = {"right click": 3, "middle click": 2, "wheel up": 4, "wheel down": 5}
 
@@ -199,25 +298,48 @@ def at_right_edge(window):
     return desktop.geometry(window).width - 6, 20
 
 
-def menu_leaves_no_release(by_click):
+# Name: whether entries are clicked (else dragged onto), and the button held as a chord, if any.
+NO_RELEASE_WAYS = {
+    "dragging": (False, None),
+    "clicking": (True, None),
+    "chord_dragging": (False, 2),
+    "chord_clicking": (True, 3),
+}
+
+
+def menu_leaves_no_release(by_click, chord):
     """Each entry chosen, over another client's window, by dragging onto it and releasing or by
     clicking it in a menu opened by a click, and a menu closed by a press on that window: with each
     press held until the program has read it, its release reaches no other client (before the
-    program has gone, for "Quit"), and the next click on that window reaches it."""
+    program has gone, for "Quit"), and the next click on that window reaches it. With `chord`,
+    that button is pressed there before the left one and released after it: its release reaches no
+    other client either."""
     program, window, other, expect_click_reaches_other = start_beside_another_client()
     record = os.path.join(built.out, "texture-binds.txt")
     binds = len(texture_binds(record))
-    how = "clicking" if by_click else "dragging"
+    how = ("clicking" if by_click else "dragging") + (f" with button {chord} held" if chord else "")
+
+    def press_chord(where):
+        if chord:
+            desktop.press_button(chord)
+            hold_until_read(program, window, f"the press of button {chord} {where}")
+
+    def release():
+        desktop.release_button()
+        if chord:
+            hold_until_read(program, window, "the release of the left button")
+            desktop.release_button(chord)
 
     def choose(entry):
         menu, shown = (click_menu_open if by_click else desktop.open_menu)(window, *at_right_edge(window))
         desktop.point_at_entry(menu, shown, entry)
         if not inside(desktop.pointer_position(), desktop.geometry(other)):
             fail(f"test fault: the menu {shown} does not overhang the other client's window")
+        press_chord("on the entry")
         if by_click:
             desktop.press_button()
             hold_until_read(program, window, "the press on the entry")
-        desktop.release_button()
+        release()
 
     choose(CHANGE_FILTER)
     desktop.wait_for(f'a bind after choosing "Change Filter" by {how}', lambda: texture_binds(record, binds + 1))
@@ -229,9 +351,10 @@ def menu_leaves_no_release(by_click):
     menu, _ = click_menu_open(window, *at_right_edge(window))
     o = desktop.geometry(other)
     desktop.move_pointer(o.x + o.width - 20, o.y + o.height - 60)
+    press_chord("outside the menu")
     desktop.press_button()
     hold_until_read(program, window, "the press outside the menu")
-    desktop.release_button()
+    release()
     desktop.wait_for("the menu to close", lambda: not menu_shown(menu))
     expect_drawing(program, window, "the press outside the menu")
     if len(texture_binds(record)) != binds + 1:
@@ -283,6 +406,34 @@ def menu_other_buttons_choose_nothing():
     expect_click_reaches_other("the menu used with other buttons")
 
 
+# The buttons held down while the left one goes up, as chords.
+CHORD_BUTTONS = {"right": 3, "middle": 2}
+
+
+def menu_held_after_a_chord(button):
+    """The menu opened by a press, another button pressed and the left one released, then the other:
+    the menu stays open, and holds the pointer as after a release of the left button alone, so that a
+    press on another client's window closes it and reaches no other client."""
+    program, window, other, expect_click_reaches_other = start_beside_another_client()
+    menu, _ = desktop.open_menu(window, *at_right_edge(window))
+    desktop.press_button(button)
+    hold_until_read(program, window, f"the press of button {button}")
+    desktop.release_button()
+    hold_until_read(program, window, "the release of the left button")
+    desktop.release_button(button)
+    expect_drawing(program, window, f"the release of button {button}")
+    if not menu_shown(menu):
+        fail("the chord closed the menu")
+    o = desktop.geometry(other)
+    desktop.move_pointer(o.x + o.width - 20, o.y + o.height - 60)
+    desktop.press_button()
+    hold_until_read(program, window, "the press on the other client's window")
+    desktop.release_button()
+    desktop.wait_for("the menu to close", lambda: not menu_shown(menu))
+    expect_lit(window, "after the press on the other client's window")
+    expect_click_reaches_other("the menu closed by a press on that window")
+
+
 def click_menu_open(window, x, y):
     """Clicks at (x, y) in `window`: the menu opens there and stays open. Returns it and its geometry."""
     g = desktop.geometry(window)
@@ -313,11 +464,20 @@ def ghost_of_quit(window, shown):
 CASES = {
     "menu_opens_at_pointer_and_quits": menu_opens_at_pointer_and_quits,
     "menu_quick_click_off_the_corner": menu_quick_click_off_the_corner,
-    "menu_leaves_no_release.dragging": lambda: menu_leaves_no_release(False),
-    "menu_leaves_no_release.clicking": lambda: menu_leaves_no_release(True),
     "menu_other_buttons_choose_nothing": menu_other_buttons_choose_nothing,
 }
+for _name, _rest in UP_WITH_MENU_OPEN.items():
+    CASES["menu_up_quits." + _name] = lambda r=_rest: menu_up_quits(*r)
+for _name, _way in NO_RELEASE_WAYS.items():
+    CASES["menu_leaves_no_release." + _name] = lambda w=_way: menu_leaves_no_release(*w)
+for _name, _button in CHORD_BUTTONS.items():
+    CASES["menu_held_after_a_chord." + _name] = lambda b=_button: menu_held_after_a_chord(b)
 for _name, _desktop in MENU_DESKTOPS.items():
     CASES["menu_on_desktop." + _name] = lambda d=_desktop: menu_on_desktop(*d)
+for _name, _opening in MENU_OPENED_BY.items():
+    CASES["menu_drawn_when_opened." + _name] = lambda o=_opening: menu_drawn_when_opened(*o)
 
 SCREENS = {}
+for _name, _opening in OTHER_SCREEN_OPENINGS.items():
+    CASES["menu_on_another_screen." + _name] = lambda o=_opening: menu_on_another_screen(*o)
+    SCREENS["menu_on_another_screen." + _name] = "1024x768x24,1024x768x24"
