@@ -3,7 +3,7 @@ size (300x300), paced (the browser's requestAnimationFrame; the desktop's displa
 Xvfb) and unpaced (the page's passes run back to back, each frame read back by one pixel so that it
 is finished before the next, but not presented; the desktop with vblank_mode=0, each frame swapped),
 and the time from navigation (the desktop: exec) to the end of the first frame, each printed with
-the ratio web / desktop.
+the ratio web / desktop; and the page's download, gzipped, but its picture.
 
 web_bench.py BENCH_BUILD_DIR PAGE_DIR [ROUNDS]"""
 import os
@@ -85,6 +85,7 @@ def main():
         for _ in range(rounds):
             firsts_web.append(web_first_frame_ms(session, url))
             firsts_desktop.append(float(desktop(program, probe, CORVALUNE_PROBE_START_NS=1)[0]))
+        weights = browser.gzipped_weight(session, page)
 
         session.evaluate("window.passes = 0, true")
         session.wait_for("window.passes >= %d" % PACED_FRAMES, "the paced frames")
@@ -116,6 +117,11 @@ def main():
                                          unpaced_web / unpaced_desktop))
     print("%-40s %12.1f %12.1f %8.2f" % ("ms to the first frame (navigation, exec)", first_web, first_desktop,
                                          first_web / first_desktop))
+    print()
+    print("The page's download but zeus.bmp, gzipped (level 9), bytes:")
+    for path, weight in sorted(weights.items(), key=lambda item: -item[1]):
+        print("  %-38s %12d" % (path, weight))
+    print("  %-38s %12d" % ("all", sum(weights.values())))
 
 
 if __name__ == "__main__":

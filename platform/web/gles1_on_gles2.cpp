@@ -15,59 +15,9 @@
 
 namespace {
 
-// The ES 2.0 entry points the layer calls, each once as its type and its name.
-#define GLES2_FUNCTIONS(F)                                \
-    F(ACTIVETEXTURE, ActiveTexture)                       \
-    F(ATTACHSHADER, AttachShader)                         \
-    F(BINDATTRIBLOCATION, BindAttribLocation)             \
-    F(BINDBUFFER, BindBuffer)                             \
-    F(BINDTEXTURE, BindTexture)                           \
-    F(BUFFERDATA, BufferData)                             \
-    F(CLEAR, Clear)                                       \
-    F(CLEARCOLOR, ClearColor)                             \
-    F(CLEARDEPTHF, ClearDepthf)                           \
-    F(COMPILESHADER, CompileShader)                       \
-    F(CREATEPROGRAM, CreateProgram)                       \
-    F(CREATESHADER, CreateShader)                         \
-    F(DELETESHADER, DeleteShader)                         \
-    F(DELETETEXTURES, DeleteTextures)                     \
-    F(DEPTHFUNC, DepthFunc)                               \
-    F(DISABLE, Disable)                                   \
-    F(DISABLEVERTEXATTRIBARRAY, DisableVertexAttribArray) \
-    F(DRAWARRAYS, DrawArrays)                             \
-    F(ENABLE, Enable)                                     \
-    F(ENABLEVERTEXATTRIBARRAY, EnableVertexAttribArray)   \
-    F(FLUSH, Flush)                                       \
-    F(GENBUFFERS, GenBuffers)                             \
-    F(GENERATEMIPMAP, GenerateMipmap)                     \
-    F(GENTEXTURES, GenTextures)                           \
-    F(GETERROR, GetError)                                 \
-    F(GETINTEGERV, GetIntegerv)                           \
-    F(GETPROGRAMINFOLOG, GetProgramInfoLog)               \
-    F(GETPROGRAMIV, GetProgramiv)                         \
-    F(GETSHADERINFOLOG, GetShaderInfoLog)                 \
-    F(GETSHADERIV, GetShaderiv)                           \
-    F(GETSTRING, GetString)                               \
-    F(GETUNIFORMLOCATION, GetUniformLocation)             \
-    F(LINKPROGRAM, LinkProgram)                           \
-    F(READPIXELS, ReadPixels)                             \
-    F(SHADERSOURCE, ShaderSource)                         \
-    F(TEXIMAGE2D, TexImage2D)                             \
-    F(TEXPARAMETERF, TexParameterf)                       \
-    F(UNIFORM1F, Uniform1f)                               \
-    F(UNIFORM1I, Uniform1i)                               \
-    F(UNIFORM3FV, Uniform3fv)                             \
-    F(UNIFORM4FV, Uniform4fv)                             \
-    F(UNIFORMMATRIX3FV, UniformMatrix3fv)                 \
-    F(UNIFORMMATRIX4FV, UniformMatrix4fv)                 \
-    F(USEPROGRAM, UseProgram)                             \
-    F(VERTEXATTRIB4F, VertexAttrib4f)                     \
-    F(VERTEXATTRIBPOINTER, VertexAttribPointer)           \
-    F(VIEWPORT, Viewport)
-
 struct Gles2 {
 #define DECLARE(TYPE, name) PFNGL##TYPE##PROC name = nullptr;
-    GLES2_FUNCTIONS(DECLARE)
+    GLES1_ON_GLES2_CALLS(DECLARE)
 #undef DECLARE
 };
 Gles2 es2;
@@ -418,7 +368,7 @@ bool startGles1OnGles2(GlProcAddress getProcAddress, std::string& why) {
         why = "the OpenGL ES 2.0 entry point gl" #name " is missing";           \
         return false;                                                           \
     }
-    GLES2_FUNCTIONS(LOAD)
+    GLES1_ON_GLES2_CALLS(LOAD)
 #undef LOAD
     state = State();
     if (!buildProgram(why)) return false;

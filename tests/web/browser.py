@@ -2,6 +2,7 @@
 page: what the web cases (cases.py) and the web benchmark run the page in."""
 import base64
 import functools
+import gzip
 import http.server
 import io
 import json
@@ -12,6 +13,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import urllib.parse
 import urllib.request
 
 import websocket
@@ -49,6 +51,20 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
             self.connection.shutdown(socket.SHUT_RDWR)
             return
         super().do_GET()
+
+
+def gzipped_weight(session, root, leave_out="zeus.bmp"):
+    """What the page open in `session` has loaded from `root`, the directory its server serves (the
+    document, its scripts, the program, its icon), but `leave_out`: {path: bytes, gzipped at level 9}."""
+    urls = session.evaluate("[location.href, ...performance.getEntriesByType('resource').map((e) => e.name),"
+                            " ...Array.from(document.querySelectorAll('link[rel~=icon]'), (link) => link.href)]")
+    weights = {}
+    for url in urls:
+        path = urllib.parse.unquote(urllib.parse.urlsplit(url).path).lstrip("/")
+        if os.path.basename(path) != leave_out:
+            with open(os.path.join(root, path), "rb") as f:
+                weights[path] = len(gzip.compress(f.read(), 9, mtime=0))
+    return weights
 
 
 class BrowserError(Exception):

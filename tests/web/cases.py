@@ -351,6 +351,23 @@ def case_up_key_ends(args):
         expect_no_errors(session)
 
 
+# The bytes that the page's files but the picture may weigh, gzipped as a server would send them.
+MOST_WEIGHT = 45000
+
+
+def case_light(args):
+    """Everything that the running page has loaded, but its picture, within MOST_WEIGHT bytes gzipped."""
+    with Session(args) as session:
+        session.open_page()
+        session.wait_running()
+        weights = browser.gzipped_weight(session.browser, session.root)
+        print("gzipped: %r, %d bytes in all" % (weights, sum(weights.values())))
+        check({"page/index.html", "page/corvalune.js", "page/corvalune.wasm"} <= set(weights),
+              "the program's files are not among those loaded: %r" % sorted(weights))
+        check(sum(weights.values()) <= MOST_WEIGHT, "the page weighs %d bytes gzipped, more than %d" %
+              (sum(weights.values()), MOST_WEIGHT))
+
+
 def case_draws(args):
     """Unheld, at the browser's own pace: the lit, textured cube, a new picture every frame."""
     with Session(args) as session:
@@ -434,6 +451,7 @@ def case_pictures_match_reference(args):
 
 CASES = {
     "draws": case_draws,
+    "light": case_light,
     "menu_closes": case_menu_closes,
     "menu_near_the_edge": case_menu_near_the_edge,
     "up_key_ends": case_up_key_ends,
