@@ -5,7 +5,6 @@
 #include "textures/numbers.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 

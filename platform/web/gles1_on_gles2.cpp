@@ -1,6 +1,6 @@
 // The program's OpenGL ES 1.1 calls on an OpenGL ES 2.0 context. The fixed-function state lives
-// here; every draw hands it to one shader program as uniforms, and copies the client arrays into
-// buffers, which WebGL needs (it has no client arrays).
+// here; every draw hands what changed of it to one shader program as uniforms, and the client
+// arrays to buffers where their bytes changed, which WebGL needs (it has no client arrays).
 #include "platform/web/gles1_on_gles2.h"
 
 #include <GLES/gl.h>
@@ -97,10 +97,19 @@ void main() {
 const GLuint POSITION_ATTRIBUTE = 0;
 const GLuint TEX_COORD_ATTRIBUTE = 1;
 
+// A uniform and the value that it was last given. A draw sends only what has changed since the
+// last one (the cube's state stays the same from face to face but for its normal and colour): each
+// call costs the page far more than the comparison, as WebGL checks and copies it.
+struct Uniform {
+    GLint location = -1;
+    bool known = false;
+    GLfloat sent[4] = {};
+};
+
 struct Uniforms {
-    GLint modelViewProjection, normalMatrix, lighting, light0, texturing, colour, normal, lightModelAmbient,
-        lightAmbient, lightDiffuse, lightSpecular, materialAmbient, materialDiffuse, materialSpecular, materialEmission,
-        materialShininess;
+    GLint modelViewProjection, normalMatrix;  // sent when the matrices change
+    Uniform lighting, light0, texturing, colour, normal, lightModelAmbient, lightAmbient, lightDiffuse, lightSpecular,
+        materialAmbient, materialDiffuse, materialSpecular, materialEmission, materialShininess;
 };
 Uniforms uniforms;
 
@@ -127,6 +136,11 @@ struct ClientArray {
     GLsizei stride = 0;
     const GLvoid* pointer = nullptr;
     GLuint buffer = 0;
+    // The array's bytes from its start as its buffer holds them, and whether the attribute reads
+    // the buffer as the array is laid out: a draw copies or points again only what changed. The
+    // program's tables never change, and so go to the buffer once.
+    std::vector<GLubyte> uploaded;
+    bool pointed = false;
 };
 
 // The ES 1.1 state that ES 2.0 does not keep, at its ES 1.1 defaults.
@@ -149,7 +163,8 @@ struct State {
     GLfloat materialShininess = 0;
     Matrix modelView = IDENTITY;
     Matrix projection = IDENTITY;
-    bool projecting = false;  // the projection is the current matrix, not the model-view
+    bool matricesChanged = true;  // since the last draw sent them
+    bool projecting = false;      // the projection is the current matrix, not the model-view
     ClientArray vertices;
     ClientArray texCoords;
     GLuint boundTexture = 0;
@@ -193,7 +208,11 @@ void setCapability(GLenum cap, bool on) {
 
 void copy4(GLfloat* to, const GLfloat* from) { std::memcpy(to, from, 4 * sizeof(GLfloat)); }
 
-Matrix& currentMatrix() { return state.projecting ? state.projection : state.modelView; }
+// The current matrix, to be changed.
+Matrix& currentMatrix() {
+    state.matricesChanged = true;
+    return state.projecting ? state.projection : state.modelView;
+}
 
 void multiplyCurrent(const Matrix& by) { currentMatrix() = product(currentMatrix(), by); }
 
@@ -214,44 +233,84 @@ void normalMatrix(GLfloat n[9]) {
     for (int i = 0; i < 9; ++i) n[i] = determinant != 0 ? n[i] / determinant : 0;
 }
 
-void setUniforms() {
-    const Matrix mvp = product(state.projection, state.modelView);
-    es2.UniformMatrix4fv(uniforms.modelViewProjection, 1, GL_FALSE, mvp.m);
-    GLfloat normals[9];
-    normalMatrix(normals);
-    es2.UniformMatrix3fv(uniforms.normalMatrix, 1, GL_FALSE, normals);
-    es2.Uniform1i(uniforms.lighting, state.lighting);
-    es2.Uniform1i(uniforms.light0, state.light0);
-    es2.Uniform1i(uniforms.texturing, state.texturing);
-    es2.Uniform4fv(uniforms.colour, 1, state.colour);
-    es2.Uniform3fv(uniforms.normal, 1, state.normal);
-    es2.Uniform4fv(uniforms.lightModelAmbient, 1, LIGHT_MODEL_AMBIENT);
-    es2.Uniform4fv(uniforms.lightAmbient, 1, state.lightAmbient);
-    es2.Uniform4fv(uniforms.lightDiffuse, 1, state.lightDiffuse);
-    es2.Uniform4fv(uniforms.lightSpecular, 1, state.lightSpecular);
-    es2.Uniform4fv(uniforms.materialAmbient, 1, state.materialAmbient);
-    es2.Uniform4fv(uniforms.materialDiffuse, 1, state.materialDiffuse);
-    es2.Uniform4fv(uniforms.materialSpecular, 1, state.materialSpecular);
-    es2.Uniform4fv(uniforms.materialEmission, 1, state.materialEmission);
-    es2.Uniform1f(uniforms.materialShininess, state.materialShininess);
+// Whether `value` differs from what `uniform` was last given; if so, it is taken as given.
+bool changes(Uniform& uniform, const GLfloat* value, size_t count) {
+    if (uniform.known && std::memcmp(uniform.sent, value, count * sizeof(GLfloat)) == 0) return false;
+    std::memcpy(uniform.sent, value, count * sizeof(GLfloat));
+    uniform.known = true;
+    return true;
 }
 
-// Copies the entries from `first` on of an enabled client array into its buffer and points the
-// attribute at it; a disabled one gives the attribute (0, 0, 0, 1), the ES 1.1 current texture
-// coordinate.
-void feedAttribute(GLuint attribute, const ClientArray& array, GLint first, GLsizei count) {
+void sendFlag(Uniform& uniform, bool on) {
+    const GLfloat value = on ? 1 : 0;
+    if (changes(uniform, &value, 1)) es2.Uniform1i(uniform.location, on);
+}
+
+void sendFloat(Uniform& uniform, GLfloat value) {
+    if (changes(uniform, &value, 1)) es2.Uniform1f(uniform.location, value);
+}
+
+void send3(Uniform& uniform, const GLfloat* value) {
+    if (changes(uniform, value, 3)) es2.Uniform3fv(uniform.location, 1, value);
+}
+
+void send4(Uniform& uniform, const GLfloat* value) {
+    if (changes(uniform, value, 4)) es2.Uniform4fv(uniform.location, 1, value);
+}
+
+// What the shader reads of the state: the colour with lighting off, the normal, light and material
+// with it on.
+void setUniforms() {
+    if (state.matricesChanged) {
+        const Matrix mvp = product(state.projection, state.modelView);
+        es2.UniformMatrix4fv(uniforms.modelViewProjection, 1, GL_FALSE, mvp.m);
+        GLfloat normals[9];
+        normalMatrix(normals);
+        es2.UniformMatrix3fv(uniforms.normalMatrix, 1, GL_FALSE, normals);
+        state.matricesChanged = false;
+    }
+    sendFlag(uniforms.lighting, state.lighting);
+    sendFlag(uniforms.texturing, state.texturing);
+    if (!state.lighting) return send4(uniforms.colour, state.colour);
+    sendFlag(uniforms.light0, state.light0);
+    send3(uniforms.normal, state.normal);
+    send4(uniforms.lightModelAmbient, LIGHT_MODEL_AMBIENT);
+    send4(uniforms.lightAmbient, state.lightAmbient);
+    send4(uniforms.lightDiffuse, state.lightDiffuse);
+    send4(uniforms.lightSpecular, state.lightSpecular);
+    send4(uniforms.materialAmbient, state.materialAmbient);
+    send4(uniforms.materialDiffuse, state.materialDiffuse);
+    send4(uniforms.materialSpecular, state.materialSpecular);
+    send4(uniforms.materialEmission, state.materialEmission);
+    sendFloat(uniforms.materialShininess, state.materialShininess);
+}
+
+// Gives an enabled client array's entries up to the last that the draw reads to its buffer, where
+// the buffer does not hold them already, and points the attribute at it; a disabled one gives the
+// attribute (0, 0, 0, 1), the ES 1.1 current texture coordinate.
+void feedAttribute(GLuint attribute, ClientArray& array, GLint first, GLsizei count) {
     if (!array.enabled) {
-        es2.DisableVertexAttribArray(attribute);
+        if (array.pointed) es2.DisableVertexAttribArray(attribute);
+        array.pointed = false;
         es2.VertexAttrib4f(attribute, 0, 0, 0, 1);
         return;
     }
     const GLsizei entry = array.size * static_cast<GLsizei>(sizeof(GLfloat));
     const GLsizei stride = array.stride != 0 ? array.stride : entry;
-    const GLsizeiptr bytes = static_cast<GLsizeiptr>(count - 1) * stride + entry;
+    const size_t bytes = static_cast<size_t>(first + count - 1) * static_cast<size_t>(stride) + entry;
+    const GLubyte* from = static_cast<const GLubyte*>(array.pointer);
+    const bool held = array.uploaded.size() >= bytes && std::memcmp(array.uploaded.data(), from, bytes) == 0;
+    if (held && array.pointed) return;
     es2.BindBuffer(GL_ARRAY_BUFFER, array.buffer);
-    es2.BufferData(GL_ARRAY_BUFFER, bytes, static_cast<const GLubyte*>(array.pointer) + first * stride, GL_STREAM_DRAW);
-    es2.VertexAttribPointer(attribute, array.size, GL_FLOAT, GL_FALSE, stride, nullptr);
-    es2.EnableVertexAttribArray(attribute);
+    if (!held) {
+        array.uploaded.assign(from, from + bytes);
+        es2.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), from, GL_STATIC_DRAW);
+    }
+    if (!array.pointed) {
+        es2.VertexAttribPointer(attribute, array.size, GL_FLOAT, GL_FALSE, stride, nullptr);
+        es2.EnableVertexAttribArray(attribute);
+        array.pointed = true;
+    }
 }
 
 void setClientArray(ClientArray& array, GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
@@ -263,6 +322,7 @@ void setClientArray(ClientArray& array, GLint size, GLenum type, GLsizei stride,
         recordError(GL_INVALID_VALUE);
         return;
     }
+    array.pointed = array.pointed && size == array.size && stride == array.stride;
     array.size = size;
     array.stride = stride;
     array.pointer = pointer;
@@ -339,20 +399,20 @@ bool buildProgram(std::string& why) {
     } named[] = {
         {&uniforms.modelViewProjection, "modelViewProjection"},
         {&uniforms.normalMatrix, "normalMatrix"},
-        {&uniforms.lighting, "lighting"},
-        {&uniforms.light0, "light0"},
-        {&uniforms.texturing, "texturing"},
-        {&uniforms.colour, "colour"},
-        {&uniforms.normal, "normal"},
-        {&uniforms.lightModelAmbient, "lightModelAmbient"},
-        {&uniforms.lightAmbient, "lightAmbient"},
-        {&uniforms.lightDiffuse, "lightDiffuse"},
-        {&uniforms.lightSpecular, "lightSpecular"},
-        {&uniforms.materialAmbient, "materialAmbient"},
-        {&uniforms.materialDiffuse, "materialDiffuse"},
-        {&uniforms.materialSpecular, "materialSpecular"},
-        {&uniforms.materialEmission, "materialEmission"},
-        {&uniforms.materialShininess, "materialShininess"},
+        {&uniforms.lighting.location, "lighting"},
+        {&uniforms.light0.location, "light0"},
+        {&uniforms.texturing.location, "texturing"},
+        {&uniforms.colour.location, "colour"},
+        {&uniforms.normal.location, "normal"},
+        {&uniforms.lightModelAmbient.location, "lightModelAmbient"},
+        {&uniforms.lightAmbient.location, "lightAmbient"},
+        {&uniforms.lightDiffuse.location, "lightDiffuse"},
+        {&uniforms.lightSpecular.location, "lightSpecular"},
+        {&uniforms.materialAmbient.location, "materialAmbient"},
+        {&uniforms.materialDiffuse.location, "materialDiffuse"},
+        {&uniforms.materialSpecular.location, "materialSpecular"},
+        {&uniforms.materialEmission.location, "materialEmission"},
+        {&uniforms.materialShininess.location, "materialShininess"},
     };
     for (const auto& uniform : named) *uniform.location = es2.GetUniformLocation(program, uniform.name);
     es2.Uniform1i(es2.GetUniformLocation(program, "picture"), 0);
@@ -371,6 +431,7 @@ bool startGles1OnGles2(GlProcAddress getProcAddress, std::string& why) {
     GLES1_ON_GLES2_CALLS(LOAD)
 #undef LOAD
     state = State();
+    uniforms = Uniforms();
     if (!buildProgram(why)) return false;
     es2.GenBuffers(1, &state.vertices.buffer);
     es2.GenBuffers(1, &state.texCoords.buffer);
@@ -545,7 +606,7 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     setUniforms();
     feedAttribute(POSITION_ATTRIBUTE, state.vertices, first, count);
     feedAttribute(TEX_COORD_ATTRIBUTE, state.texCoords, first, count);
-    es2.DrawArrays(mode, 0, count);
+    es2.DrawArrays(mode, first, count);
 }
 
 void glTexParameterf(GLenum target, GLenum pname, GLfloat param) {
