@@ -4,8 +4,9 @@ Xvfb) and unpaced (the page's passes run back to back, each frame read back by o
 is finished before the next, but not presented; the desktop with vblank_mode=0, each frame swapped),
 and the time from navigation (the desktop: exec) to the end of the first frame, each printed with
 the ratio web / desktop; and the page's download, gzipped, but its picture. Then the page's unpaced
-frames against those of the least WebGL page that draws the same cube (web_minimal_cube.html), in
-interleaved rounds in the same browser.
+frames against those of the least WebGL page that draws the same cube (web_minimal_cube.html): the
+two side by side in one document, their passes run in turns of a few frames, so that a machine
+whose load changes slows both alike.
 
 web_bench.py BENCH_BUILD_DIR PAGE_DIR [ROUNDS]"""
 import os
@@ -23,7 +24,22 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 WITH_XVFB = os.path.join(HERE, "..", "testing", "with_xvfb")
 UNPACED_FRAMES = 2000
 PACED_FRAMES = 300
-MINIMAL_ROUNDS, MINIMAL_FRAMES = 12, 1000
+MINIMAL_ROUNDS, MINIMAL_FRAMES, TURN_FRAMES = 9, 2000, 50
+# The page and the minimal page in two frames of one document.
+SIDE_BY_SIDE = """<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Side by side</title></head>
+<body style="margin: 0"><iframe src="page/index.html" width="400" height="460"></iframe><iframe
+src="page/minimal.html" width="400" height="460"></iframe></body></html>"""
+# Seconds that each frame's passes take, in turns.
+IN_TURNS = """(() => {
+  const [page, minimal] = Array.from(document.querySelectorAll('iframe'), (frame) => frame.contentWindow);
+  page.runPasses(10), minimal.runPasses(10);
+  const seconds = [0, 0];
+  for (let turn = 0; turn < %d; ++turn) {
+    seconds[0] += page.runPasses(%d);
+    seconds[1] += minimal.runPasses(%d);
+  }
+  return seconds;
+})()""" % (MINIMAL_FRAMES // TURN_FRAMES, TURN_FRAMES, TURN_FRAMES)
 
 # Counts the page's passes and times the first; with `window.holdFrames` set before the page's
 # scripts run, the passes are held for runPasses, which runs them back to back.
@@ -101,7 +117,9 @@ def main():
     shutil.copytree(page, os.path.join(site, "page"))
     shutil.copy(os.path.join(HERE, "web_minimal_cube.html"), os.path.join(site, "page", "minimal.html"))
     server = browser.Server(site)
-    url, minimal = server.url + "page/index.html", server.url + "page/minimal.html"
+    with open(os.path.join(site, "side_by_side.html"), "w") as f:
+        f.write(SIDE_BY_SIDE)
+    url = server.url + "page/index.html"
     minimal_rates = []
     with browser.Browser() as session:
         session.send("Network.enable")
@@ -123,7 +141,11 @@ def main():
         unpaced_web = UNPACED_FRAMES / held_seconds(session, url, UNPACED_FRAMES)
         minimal_ratios = []
         for _ in range(MINIMAL_ROUNDS):
-            rates = [MINIMAL_FRAMES / held_seconds(session, where, MINIMAL_FRAMES) for where in (url, minimal)]
+            session.navigate(server.url + "side_by_side.html")
+            session.wait_for("Array.from(document.querySelectorAll('iframe')).every((frame) =>"
+                             " frame.contentWindow.heldPasses && frame.contentWindow.heldPasses() > 0)",
+                             "the two held pages")
+            rates = [MINIMAL_FRAMES / seconds for seconds in session.evaluate(IN_TURNS)]
             minimal_ratios.append(rates[0] / rates[1])
             minimal_rates.append(rates)
     server.close()
@@ -144,9 +166,10 @@ def main():
     print("%-40s %12.1f %12.1f %8.2f" % ("ms to the first frame (navigation, exec)", first_web, first_desktop,
                                          first_web / first_desktop))
     print()
-    print("Unpaced frames/s against the least WebGL page drawing the same cube, %d frames in each of %d"
-          % (MINIMAL_FRAMES, MINIMAL_ROUNDS))
-    print("interleaved rounds; ratio = median of the rounds' ratios")
+    print("Unpaced frames/s against the least WebGL page drawing the same cube, side by side, %d frames"
+          % MINIMAL_FRAMES)
+    print("each in turns of %d, in each of %d rounds; ratio = median of the rounds' ratios"
+          % (TURN_FRAMES, MINIMAL_ROUNDS))
     print("%-40s %12s %12s %8s" % ("", "page", "minimal", "ratio"))
     print("%-40s %12.1f %12.1f %8.2f" % ("frames/s, unpaced", statistics.median(r[0] for r in minimal_rates),
                                          statistics.median(r[1] for r in minimal_rates),

@@ -222,3 +222,73 @@ TEST(Gles1OnGles2, ClientArraysAreReadAgainAtEachDraw) {
     }
     ASSERT_TRUE(initScene());
 }
+
+// Triangle strips wait to be drawn together: each draws all the same as when it was called, in its
+// own colour, before any call that changes what it would draw. Each case draws a red strip of four
+// vertices over the left half of the clip space, unlit, then calls what it names, and looks at both
+// halves.
+TEST(Gles1OnGles2, StripsThatWaitDrawAsTheyWereCalled) {
+    ensureScene();
+    const int size = 64;
+    // clang-format off
+    static const GLfloat left[8] = {-1, -1, 0, -1, -1, 1, 0, 1};
+    // Three floats an entry: entries 4 to 7 make the right half.
+    static const GLfloat rightFrom4[24] = {0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,
+                                           0, -1, 0,  1, -1, 0,  0, 1, 0,  1, 1, 0};
+    // The left half, then the right half from the left one's last two vertices on.
+    static const GLfloat halves[12] = {-1, -1, -1, 1, 0, -1, 0, 1, 1, -1, 1, 1};
+    // clang-format on
+    struct Case {
+        const char* what;
+        const GLfloat* red;
+        void (*then)();
+        GLubyte leftRed, rightRed, rightGreen;
+    };
+    const Case cases[] = {
+        {"nothing", left, [] {}, 255, 0, 0},
+        {"glClear", left, [] { glClear(GL_COLOR_BUFFER_BIT); }, 0, 0, 0},
+        {"glTranslatef to the right", left, [] { glTranslatef(1, 0, 0); }, 255, 0, 0},
+        {"glViewport on the right half", left, [] { glViewport(size / 2, 0, size / 2, size); }, 255, 0, 0},
+        {"glEnable(GL_LIGHTING)", left, [] { glEnable(GL_LIGHTING); }, 255, 0, 0},
+        {"glVertexPointer with three floats an entry, and a green strip of other vertices on the right", left,
+         [] {
+             glVertexPointer(3, GL_FLOAT, 0, rightFrom4);
+             glColor4f(0, 1, 0, 1);
+             glDrawArrays(GL_TRIANGLE_STRIP, 4, 4);
+         },
+         255, 0, 255},
+        {"a green strip sharing two of its vertices, on the right", halves,
+         [] {
+             glColor4f(0, 1, 0, 1);
+             glDrawArrays(GL_TRIANGLE_STRIP, 2, 4);
+         },
+         255, 0, 255},
+    };
+    std::vector<uint8_t> row(size * 4);
+    for (const Case& c : cases) {
+        for (GLenum cap : {GL_LIGHTING, GL_TEXTURE_2D, GL_DEPTH_TEST, GL_CULL_FACE}) glDisable(cap);
+        for (GLenum mode : {GL_PROJECTION, GL_MODELVIEW}) {
+            glMatrixMode(mode);
+            glLoadIdentity();
+        }
+        glViewport(0, 0, size, size);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glVertexPointer(2, GL_FLOAT, 0, c.red);
+        glColor4f(1, 0, 0, 1);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        c.then();
+        glReadPixels(0, size / 2, size, 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+        // Every pixel of the row but the two beside the middle.
+        for (int x = 0; x < size; ++x) {
+            const uint8_t* pixel = &row[x * 4];
+            if (x < size / 2 - 1) {
+                EXPECT_EQ(pixel[0], c.leftRed) << c.what << ": the red at " << x;
+                EXPECT_EQ(pixel[1], 0) << c.what << ": the green at " << x;
+            } else if (x > size / 2) {
+                EXPECT_EQ(pixel[0], c.rightRed) << c.what << ": the red at " << x;
+                EXPECT_EQ(pixel[1], c.rightGreen) << c.what << ": the green at " << x;
+            }
+        }
+    }
+    ASSERT_TRUE(initScene());
+}

@@ -1,6 +1,8 @@
 // The program's OpenGL ES 1.1 calls on an OpenGL ES 2.0 context. The fixed-function state lives
-// here; every draw hands what changed of it to one shader program as uniforms, and the client
-// arrays to buffers where their bytes changed, which WebGL needs (it has no client arrays).
+// here; a draw hands what changed of it to one shader program as uniforms, and the client arrays
+// to buffers where their bytes changed, which WebGL needs (it has no client arrays). Triangle
+// strips drawn one after another in the same state but for their normal and colour are drawn as
+// one: the cube's six faces take one draw call, not six.
 #include "platform/web/gles1_on_gles2.h"
 
 #include <GLES/gl.h>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -31,12 +34,12 @@ Gles2 es2;
 const char* const VERTEX_SHADER = R"(
 attribute vec4 position;
 attribute vec4 texCoord;
+attribute vec3 normal;  // the current normal and colour of the vertex's draw
+attribute vec4 colour;
 uniform mat4 modelViewProjection;
 uniform mat3 normalMatrix;
 uniform bool lighting;
 uniform bool light0;
-uniform vec4 colour;
-uniform vec3 normal;
 uniform vec4 lightModelAmbient;
 uniform vec4 lightAmbient;
 uniform vec4 lightDiffuse;
@@ -96,10 +99,12 @@ void main() {
 
 const GLuint POSITION_ATTRIBUTE = 0;
 const GLuint TEX_COORD_ATTRIBUTE = 1;
+const GLuint NORMAL_ATTRIBUTE = 2;
+const GLuint COLOUR_ATTRIBUTE = 3;
 
 // A uniform and the value that it was last given. A draw sends only what has changed since the
-// last one (the cube's state stays the same from face to face but for its normal and colour): each
-// call costs the page far more than the comparison, as WebGL checks and copies it.
+// last one (the cube's state stays the same from frame to frame but for its matrices): each call
+// costs the page far more than the comparison, as WebGL checks and copies it.
 struct Uniform {
     GLint location = -1;
     bool known = false;
@@ -108,8 +113,8 @@ struct Uniform {
 
 struct Uniforms {
     GLint modelViewProjection, normalMatrix;  // sent when the matrices change
-    Uniform lighting, light0, texturing, colour, normal, lightModelAmbient, lightAmbient, lightDiffuse, lightSpecular,
-        materialAmbient, materialDiffuse, materialSpecular, materialEmission, materialShininess;
+    Uniform lighting, light0, texturing, lightModelAmbient, lightAmbient, lightDiffuse, lightSpecular, materialAmbient,
+        materialDiffuse, materialSpecular, materialEmission, materialShininess;
 };
 Uniforms uniforms;
 
@@ -130,17 +135,23 @@ Matrix product(const Matrix& a, const Matrix& b) {
     return p;
 }
 
+// What a buffer is given: the entries of a vertex attribute, packed, by vertex (those of a client
+// array, copied at each draw as ES 1.1 reads them then, or the normal or colour of each vertex's
+// draw), or the indices of the strips waiting to be drawn. `uploaded` is what the buffer holds, so
+// that the bytes go to it only when they change, and the program's, which never do, go once.
+struct Feed {
+    GLuint buffer = 0;
+    GLint size = 4;  // floats an entry
+    std::vector<GLubyte> staged, uploaded;
+    bool pointed = false;  // the attribute reads the buffer, with entries of `size`
+};
+
 struct ClientArray {
     bool enabled = false;
     GLint size = 4;
     GLsizei stride = 0;
     const GLvoid* pointer = nullptr;
-    GLuint buffer = 0;
-    // The array's bytes from its start as its buffer holds them, and whether the attribute reads
-    // the buffer as the array is laid out: a draw copies or points again only what changed. The
-    // program's tables never change, and so go to the buffer once.
-    std::vector<GLubyte> uploaded;
-    bool pointed = false;
+    Feed feed;
 };
 
 // The ES 1.1 state that ES 2.0 does not keep, at its ES 1.1 defaults.
@@ -167,6 +178,12 @@ struct State {
     bool projecting = false;      // the projection is the current matrix, not the model-view
     ClientArray vertices;
     ClientArray texCoords;
+    Feed normals, colours, indices;
+    // The vertices of the strips waiting to be drawn, from first to end, none shared.
+    struct {
+        GLint first, end;
+    } pending[8];
+    int pendingCount = 0;
     GLuint boundTexture = 0;
     std::vector<GLuint> generatingMipmaps;  // texture objects with GL_GENERATE_MIPMAP on
     bool anyTextureSize = true;
@@ -250,16 +267,11 @@ void sendFloat(Uniform& uniform, GLfloat value) {
     if (changes(uniform, &value, 1)) es2.Uniform1f(uniform.location, value);
 }
 
-void send3(Uniform& uniform, const GLfloat* value) {
-    if (changes(uniform, value, 3)) es2.Uniform3fv(uniform.location, 1, value);
-}
-
 void send4(Uniform& uniform, const GLfloat* value) {
     if (changes(uniform, value, 4)) es2.Uniform4fv(uniform.location, 1, value);
 }
 
-// What the shader reads of the state: the colour with lighting off, the normal, light and material
-// with it on.
+// What the shader reads of the state: with lighting on, the light and material.
 void setUniforms() {
     if (state.matricesChanged) {
         const Matrix mvp = product(state.projection, state.modelView);
@@ -271,9 +283,8 @@ void setUniforms() {
     }
     sendFlag(uniforms.lighting, state.lighting);
     sendFlag(uniforms.texturing, state.texturing);
-    if (!state.lighting) return send4(uniforms.colour, state.colour);
+    if (!state.lighting) return;
     sendFlag(uniforms.light0, state.light0);
-    send3(uniforms.normal, state.normal);
     send4(uniforms.lightModelAmbient, LIGHT_MODEL_AMBIENT);
     send4(uniforms.lightAmbient, state.lightAmbient);
     send4(uniforms.lightDiffuse, state.lightDiffuse);
@@ -285,32 +296,98 @@ void setUniforms() {
     sendFloat(uniforms.materialShininess, state.materialShininess);
 }
 
-// Gives an enabled client array's entries up to the last that the draw reads to its buffer, where
-// the buffer does not hold them already, and points the attribute at it; a disabled one gives the
-// attribute (0, 0, 0, 1), the ES 1.1 current texture coordinate.
-void feedAttribute(GLuint attribute, ClientArray& array, GLint first, GLsizei count) {
-    if (!array.enabled) {
-        if (array.pointed) es2.DisableVertexAttribArray(attribute);
-        array.pointed = false;
-        es2.VertexAttrib4f(attribute, 0, 0, 0, 1);
-        return;
+// Gives the feed's staged bytes to its buffer, unless it holds them already.
+void upload(GLenum target, Feed& feed) {
+    const bool held = feed.uploaded.size() >= feed.staged.size() &&
+                      std::memcmp(feed.uploaded.data(), feed.staged.data(), feed.staged.size()) == 0;
+    if (held) return;
+    es2.BindBuffer(target, feed.buffer);
+    es2.BufferData(target, static_cast<GLsizeiptr>(feed.staged.size()), feed.staged.data(), GL_STATIC_DRAW);
+    feed.uploaded = feed.staged;
+}
+
+void feedAttribute(GLuint attribute, Feed& feed) {
+    upload(GL_ARRAY_BUFFER, feed);
+    if (feed.pointed) return;
+    es2.BindBuffer(GL_ARRAY_BUFFER, feed.buffer);
+    es2.VertexAttribPointer(attribute, feed.size, GL_FLOAT, GL_FALSE, 0, nullptr);
+    es2.EnableVertexAttribArray(attribute);
+    feed.pointed = true;
+}
+
+// Puts `count` entries from `first` on, `size` floats each, `stride` bytes apart, among the feed's
+// packed entries from `at` on.
+void stage(Feed& feed, GLint size, const GLubyte* from, size_t stride, GLint first, GLsizei count, GLint at) {
+    if (feed.size != size) feed.pointed = false;
+    feed.size = size;
+    const size_t entry = static_cast<size_t>(size) * sizeof(GLfloat);
+    const size_t end = (static_cast<size_t>(at) + static_cast<size_t>(count)) * entry;
+    if (feed.staged.size() < end) feed.staged.resize(end);
+    for (GLsizei i = 0; i < count; ++i) {
+        std::memcpy(&feed.staged[(static_cast<size_t>(at) + i) * entry],
+                    from + (static_cast<size_t>(first) + i) * stride, entry);
     }
-    const GLsizei entry = array.size * static_cast<GLsizei>(sizeof(GLfloat));
-    const GLsizei stride = array.stride != 0 ? array.stride : entry;
-    const size_t bytes = static_cast<size_t>(first + count - 1) * static_cast<size_t>(stride) + entry;
-    const GLubyte* from = static_cast<const GLubyte*>(array.pointer);
-    const bool held = array.uploaded.size() >= bytes && std::memcmp(array.uploaded.data(), from, bytes) == 0;
-    if (held && array.pointed) return;
-    es2.BindBuffer(GL_ARRAY_BUFFER, array.buffer);
-    if (!held) {
-        array.uploaded.assign(from, from + bytes);
-        es2.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), from, GL_STATIC_DRAW);
+}
+
+// Stages what a draw of `count` vertices from `first` reads, from `at` on: its client arrays, and
+// the current normal and colour for each of its vertices.
+void stageDraw(GLint first, GLsizei count, GLint at) {
+    for (ClientArray* array : {&state.vertices, &state.texCoords}) {
+        if (!array->enabled) continue;
+        const size_t entry = static_cast<size_t>(array->size) * sizeof(GLfloat);
+        stage(array->feed, array->size, static_cast<const GLubyte*>(array->pointer),
+              array->stride != 0 ? static_cast<size_t>(array->stride) : entry, first, count, at);
     }
-    if (!array.pointed) {
-        es2.VertexAttribPointer(attribute, array.size, GL_FLOAT, GL_FALSE, stride, nullptr);
-        es2.EnableVertexAttribArray(attribute);
-        array.pointed = true;
+    // One entry for every vertex, with no stride.
+    stage(state.normals, 3, reinterpret_cast<const GLubyte*>(state.normal), 0, 0, count, at);
+    stage(state.colours, 4, reinterpret_cast<const GLubyte*>(state.colour), 0, 0, count, at);
+}
+
+// Gives the shader what the staged draws read: the uniforms, and the buffers of the attributes; a
+// disabled texture coordinate array gives (0, 0, 0, 1), the ES 1.1 current texture coordinate.
+void prepareDraw() {
+    setUniforms();
+    feedAttribute(POSITION_ATTRIBUTE, state.vertices.feed);
+    Feed& texCoords = state.texCoords.feed;
+    if (state.texCoords.enabled) {
+        feedAttribute(TEX_COORD_ATTRIBUTE, texCoords);
+    } else {
+        if (texCoords.pointed) es2.DisableVertexAttribArray(TEX_COORD_ATTRIBUTE);
+        texCoords.pointed = false;
+        es2.VertexAttrib4f(TEX_COORD_ATTRIBUTE, 0, 0, 0, 1);
     }
+    feedAttribute(NORMAL_ATTRIBUTE, state.normals);
+    feedAttribute(COLOUR_ATTRIBUTE, state.colours);
+}
+
+// The strips waiting, in one draw call of their triangles. Called first by every ES 1.1 call but
+// glDrawArrays, glNormal3f and glColor4f, so that each draws as if drawn when it was called.
+void drawPending() {
+    if (state.pendingCount == 0) return;
+    prepareDraw();
+    upload(GL_ELEMENT_ARRAY_BUFFER, state.indices);
+    const auto indices = static_cast<GLsizei>(state.indices.staged.size() / sizeof(GLushort));
+    if (indices > 0) es2.DrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr);
+    state.pendingCount = 0;
+    state.indices.staged.clear();
+}
+
+// A strip's triangles, each wound as the strip winds its first, as ES 1.1 draws them.
+void addStripTriangles(GLint first, GLsizei count) {
+    for (GLint i = first; i + 2 < first + count; ++i) {
+        const bool odd = (i - first) % 2 == 1;
+        const GLushort triangle[3] = {static_cast<GLushort>(odd ? i + 1 : i), static_cast<GLushort>(odd ? i : i + 1),
+                                      static_cast<GLushort>(i + 2)};
+        const auto* bytes = reinterpret_cast<const GLubyte*>(triangle);
+        state.indices.staged.insert(state.indices.staged.end(), bytes, bytes + sizeof triangle);
+    }
+}
+
+bool overlapsPending(GLint first, GLsizei count) {
+    for (int i = 0; i < state.pendingCount; ++i) {
+        if (first < state.pending[i].end && state.pending[i].first < first + count) return true;
+    }
+    return false;
 }
 
 void setClientArray(ClientArray& array, GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
@@ -322,7 +399,6 @@ void setClientArray(ClientArray& array, GLint size, GLenum type, GLsizei stride,
         recordError(GL_INVALID_VALUE);
         return;
     }
-    array.pointed = array.pointed && size == array.size && stride == array.stride;
     array.size = size;
     array.stride = stride;
     array.pointer = pointer;
@@ -381,6 +457,8 @@ bool buildProgram(std::string& why) {
     es2.AttachShader(program, fragment);
     es2.BindAttribLocation(program, POSITION_ATTRIBUTE, "position");
     es2.BindAttribLocation(program, TEX_COORD_ATTRIBUTE, "texCoord");
+    es2.BindAttribLocation(program, NORMAL_ATTRIBUTE, "normal");
+    es2.BindAttribLocation(program, COLOUR_ATTRIBUTE, "colour");
     es2.LinkProgram(program);
     es2.DeleteShader(vertex);
     es2.DeleteShader(fragment);
@@ -402,8 +480,6 @@ bool buildProgram(std::string& why) {
         {&uniforms.lighting.location, "lighting"},
         {&uniforms.light0.location, "light0"},
         {&uniforms.texturing.location, "texturing"},
-        {&uniforms.colour.location, "colour"},
-        {&uniforms.normal.location, "normal"},
         {&uniforms.lightModelAmbient.location, "lightModelAmbient"},
         {&uniforms.lightAmbient.location, "lightAmbient"},
         {&uniforms.lightDiffuse.location, "lightDiffuse"},
@@ -433,8 +509,9 @@ bool startGles1OnGles2(GlProcAddress getProcAddress, std::string& why) {
     state = State();
     uniforms = Uniforms();
     if (!buildProgram(why)) return false;
-    es2.GenBuffers(1, &state.vertices.buffer);
-    es2.GenBuffers(1, &state.texCoords.buffer);
+    for (Feed* feed : {&state.vertices.feed, &state.texCoords.feed, &state.normals, &state.colours, &state.indices}) {
+        es2.GenBuffers(1, &feed->buffer);
+    }
     es2.ActiveTexture(GL_TEXTURE0);
     state.anyTextureSize = takesAnyTextureSize(reinterpret_cast<const char*>(es2.GetString(GL_VERSION)),
                                                reinterpret_cast<const char*>(es2.GetString(GL_EXTENSIONS)));
@@ -475,15 +552,23 @@ std::vector<uint8_t> scaleRows(const uint8_t* rows, uint32_t width, uint32_t hei
 
 // The ES 1.1 calls, with the names and types that GLES/gl.h declares.
 
-void glEnable(GLenum cap) { setCapability(cap, true); }
-void glDisable(GLenum cap) { setCapability(cap, false); }
+void glEnable(GLenum cap) {
+    drawPending();
+    setCapability(cap, true);
+}
+void glDisable(GLenum cap) {
+    drawPending();
+    setCapability(cap, false);
+}
 
 GLboolean glIsEnabled(GLenum cap) {
+    drawPending();
     const bool* flag = capability(cap);
     return flag && *flag ? GL_TRUE : GL_FALSE;
 }
 
 void glLightfv(GLenum light, GLenum pname, const GLfloat* params) {
+    drawPending();
     if (light != GL_LIGHT0) return recordError(GL_INVALID_ENUM);
     switch (pname) {
     case GL_AMBIENT:
@@ -498,6 +583,7 @@ void glLightfv(GLenum light, GLenum pname, const GLfloat* params) {
 }
 
 void glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
+    drawPending();
     if (face != GL_FRONT_AND_BACK) return recordError(GL_INVALID_ENUM);
     switch (pname) {
     case GL_AMBIENT:
@@ -523,6 +609,7 @@ void glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
 // Flat shading would take the last vertex's colour; with the normal and colour set once a draw, as
 // the program sets them, both models draw the same.
 void glShadeModel(GLenum mode) {
+    drawPending();
     if (mode != GL_SMOOTH && mode != GL_FLAT) recordError(GL_INVALID_ENUM);
 }
 
@@ -538,6 +625,7 @@ void glNormal3f(GLfloat nx, GLfloat ny, GLfloat nz) {
 }
 
 void glMatrixMode(GLenum mode) {
+    drawPending();
     switch (mode) {
     case GL_MODELVIEW:
         state.projecting = false;
@@ -550,15 +638,20 @@ void glMatrixMode(GLenum mode) {
     }
 }
 
-void glLoadIdentity() { currentMatrix() = IDENTITY; }
+void glLoadIdentity() {
+    drawPending();
+    currentMatrix() = IDENTITY;
+}
 
 void glMultMatrixf(const GLfloat* m) {
+    drawPending();
     Matrix by;
     std::memcpy(by.m, m, sizeof by.m);
     multiplyCurrent(by);
 }
 
 void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+    drawPending();
     const GLfloat length = std::sqrt(x * x + y * y + z * z);
     if (length == 0) return;
     x /= length;
@@ -578,6 +671,7 @@ void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
 }
 
 void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+    drawPending();
     Matrix translation = IDENTITY;
     translation.m[12] = x;
     translation.m[13] = y;
@@ -585,17 +679,23 @@ void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
     multiplyCurrent(translation);
 }
 
-void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) { es2.Viewport(x, y, width, height); }
+void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    drawPending();
+    es2.Viewport(x, y, width, height);
+}
 
 void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+    drawPending();
     setClientArray(state.vertices, size, type, stride, pointer);
 }
 
 void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+    drawPending();
     setClientArray(state.texCoords, size, type, stride, pointer);
 }
 
 void glEnableClientState(GLenum array) {
+    drawPending();
     if (ClientArray* client = clientArray(array)) client->enabled = true;
 }
 
@@ -603,13 +703,26 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     if (first < 0 || count < 0) return recordError(GL_INVALID_VALUE);
     // Without a vertex array ES 1.1 draws nothing.
     if (count == 0 || !state.vertices.enabled) return;
-    setUniforms();
-    feedAttribute(POSITION_ATTRIBUTE, state.vertices, first, count);
-    feedAttribute(TEX_COORD_ATTRIBUTE, state.texCoords, first, count);
-    es2.DrawArrays(mode, first, count);
+    // A strip waits to be drawn with the next, unless it shares vertices with one waiting (each
+    // vertex has one normal and colour) or has more than 16-bit indices reach; as many wait as the
+    // list holds.
+    const bool waits = mode == GL_TRIANGLE_STRIP && static_cast<int64_t>(first) + count <= 65536;
+    if (!waits || overlapsPending(first, count) || static_cast<size_t>(state.pendingCount) == std::size(state.pending))
+        drawPending();
+    if (waits) {
+        stageDraw(first, count, first);
+        addStripTriangles(first, count);
+        state.pending[state.pendingCount++] = {first, first + count};
+        return;
+    }
+    // Any other, at once, from the start of the buffers.
+    stageDraw(first, count, 0);
+    prepareDraw();
+    es2.DrawArrays(mode, 0, count);
 }
 
 void glTexParameterf(GLenum target, GLenum pname, GLfloat param) {
+    drawPending();
     if (pname != GL_GENERATE_MIPMAP) return es2.TexParameterf(target, pname, param);
     if (target != GL_TEXTURE_2D) return recordError(GL_INVALID_ENUM);
     setGeneratesMipmaps(state.boundTexture, param != 0);
@@ -617,6 +730,7 @@ void glTexParameterf(GLenum target, GLenum pname, GLfloat param) {
 
 void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,
                   GLenum format, GLenum type, const GLvoid* pixels) {
+    drawPending();
     // Where a side that is not a power of two would leave a repeating or mipmapped texture
     // incomplete, the picture is scaled up to the next powers of two.
     std::vector<uint8_t> scaled;
@@ -635,14 +749,19 @@ void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei widt
     if (level == 0 && target == GL_TEXTURE_2D && generatesMipmaps(state.boundTexture)) es2.GenerateMipmap(target);
 }
 
-void glGenTextures(GLsizei n, GLuint* textures) { es2.GenTextures(n, textures); }
+void glGenTextures(GLsizei n, GLuint* textures) {
+    drawPending();
+    es2.GenTextures(n, textures);
+}
 
 void glBindTexture(GLenum target, GLuint texture) {
+    drawPending();
     es2.BindTexture(target, texture);
     if (target == GL_TEXTURE_2D) state.boundTexture = texture;
 }
 
 void glDeleteTextures(GLsizei n, const GLuint* textures) {
+    drawPending();
     for (GLsizei i = 0; i < n; ++i) {
         setGeneratesMipmaps(textures[i], false);
         if (textures[i] == state.boundTexture) state.boundTexture = 0;
@@ -650,21 +769,41 @@ void glDeleteTextures(GLsizei n, const GLuint* textures) {
     es2.DeleteTextures(n, textures);
 }
 
-void glClear(GLbitfield mask) { es2.Clear(mask); }
-void glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) { es2.ClearColor(red, green, blue, alpha); }
-void glClearDepthf(GLfloat depth) { es2.ClearDepthf(depth); }
-void glDepthFunc(GLenum func) { es2.DepthFunc(func); }
+void glClear(GLbitfield mask) {
+    drawPending();
+    es2.Clear(mask);
+}
+void glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
+    drawPending();
+    es2.ClearColor(red, green, blue, alpha);
+}
+void glClearDepthf(GLfloat depth) {
+    drawPending();
+    es2.ClearDepthf(depth);
+}
+void glDepthFunc(GLenum func) {
+    drawPending();
+    es2.DepthFunc(func);
+}
 
 GLenum glGetError() {
+    drawPending();
     const GLenum error = state.error;
     state.error = GL_NO_ERROR;
     return error != GL_NO_ERROR ? error : es2.GetError();
 }
 
-void glGetIntegerv(GLenum pname, GLint* params) { es2.GetIntegerv(pname, params); }
+void glGetIntegerv(GLenum pname, GLint* params) {
+    drawPending();
+    es2.GetIntegerv(pname, params);
+}
 
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels) {
+    drawPending();
     es2.ReadPixels(x, y, width, height, format, type, pixels);
 }
 
-void glFlush() { es2.Flush(); }
+void glFlush() {
+    drawPending();
+    es2.Flush();
+}

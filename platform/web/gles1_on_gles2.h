@@ -32,6 +32,7 @@
     F(DISABLE, Disable)                                   \
     F(DISABLEVERTEXATTRIBARRAY, DisableVertexAttribArray) \
     F(DRAWARRAYS, DrawArrays)                             \
+    F(DRAWELEMENTS, DrawElements)                         \
     F(ENABLE, Enable)                                     \
     F(ENABLEVERTEXATTRIBARRAY, EnableVertexAttribArray)   \
     F(FLUSH, Flush)                                       \

@@ -22,7 +22,12 @@ GLES1_ON_GLES2_CALLS(DECLARE)
 
 namespace {
 
+// WebGL flushes the page's calls itself once the task that made them ends; a flush of its own
+// each frame costs the page a round trip to the browser's GPU process (bench/web_bench.py).
+void flushAtTheEndOfTheTask() {}
+
 void* layerCall(const char* wanted) {
+    if (std::strcmp(wanted, "glFlush") == 0) return reinterpret_cast<void*>(flushAtTheEndOfTheTask);
 #define FIND(TYPE, name) \
     if (std::strcmp(wanted, "gl" #name) == 0) return reinterpret_cast<void*>(&emscripten_gl##name);
     GLES1_ON_GLES2_CALLS(FIND)
