@@ -137,14 +137,19 @@ class Browser:
             entry = params["entry"]
             self.console.append((entry["level"], entry["text"]))
 
+    @staticmethod
+    def refusal(answer):
+        """What went wrong, from the answer to a command, or None."""
+        return answer.get("error")
+
     def send(self, method, **params):
         self.next_id += 1
         self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
         while True:
             message = json.loads(self.socket.recv())
             if message.get("id") == self.next_id:
-                if "error" in message:
-                    raise BrowserError("%s: %s" % (method, message["error"]))
+                if self.refusal(message):
+                    raise BrowserError("%s: %s" % (method, self.refusal(message)))
                 return message["result"]
             self.handle_event(message)
 
@@ -276,16 +281,9 @@ class Firefox(Browser):
             else:
                 self.console.append((entry["level"], entry["text"]))
 
-    def send(self, method, **params):
-        self.next_id += 1
-        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
-        while True:
-            message = json.loads(self.socket.recv())
-            if message.get("id") == self.next_id:
-                if message["type"] == "error":
-                    raise BrowserError("%s: %s: %s" % (method, message["error"], message.get("message")))
-                return message["result"]
-            self.handle_event(message)
+    @staticmethod
+    def refusal(answer):
+        return "%s: %s" % (answer["error"], answer.get("message")) if answer["type"] == "error" else None
 
     def evaluate(self, expression):
         result = self.send("script.evaluate", expression=expression, target={"context": self.context},
