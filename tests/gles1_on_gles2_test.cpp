@@ -2,11 +2,11 @@
 // libGLESv1_CM: the program's own scene and texture code draws the committed pictures through it.
 #include "platform/web/gles1_on_gles2.h"
 #include "scene/scene.h"
-#include "testing/offscreen_gl.h"
+#include "pictures/offscreen_gl.h"
 #include "testing/recorded_errors.h"
 #include "testing/reference_pictures.h"
 #include "textures/texture_set.h"
-#include "tools/offscreen_pictures.h"
+#include "pictures/offscreen_pictures.h"
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
@@ -35,7 +35,7 @@ void ensureScene() {
     static bool ready = false;
     if (ready) return;
     std::string why;
-    ASSERT_TRUE(makeOffscreenContext(RENDER_SURFACE_SIZE, RENDER_SURFACE_SIZE, why, 2)) << why;
+    ASSERT_TRUE(makeOffscreenContext(RENDER_SURFACE_SIZE, RENDER_SURFACE_SIZE, why, OFFSCREEN_ES2)) << why;
     ASSERT_TRUE(startGles1OnGles2(eglProcAddress, why)) << why;
     recordedErrors().clear();
     ASSERT_TRUE(initScene()) << "zeus.bmp beside the tests";

@@ -27,10 +27,8 @@ Gles2 es2;
 
 // Lighting as OpenGL ES 1.1 gives it for one light without attenuation or spot, at infinity (the
 // default position (0, 0, 1, 0), fixed in eye space), no local viewer, one-sided, colour tracking
-// off: computed for each vertex and interpolated, as the fixed-function pipeline does. The colour is
-// not clamped to 1 before the texture modulates it, as the OpenGL ES 1.1 standard would have it, but only
-// when it is written: that is what Mesa's OpenGL ES 1.1 draws on the desktop, where a face lit
-// above 1 shows its texture brighter (by 7% on the top face of the contact sheet's cubes).
+// off: computed for each vertex and interpolated, as the fixed-function pipeline does, and clamped
+// to [0, 1] before the texture modulates it, as the OpenGL ES 1.1 standard says.
 const char* const VERTEX_SHADER = R"(
 attribute vec4 position;
 attribute vec4 texCoord;
@@ -76,7 +74,7 @@ void main() {
             c += highlight * materialSpecular.rgb * lightSpecular.rgb;
         }
     }
-    shade = vec4(c, materialDiffuse.a);
+    shade = clamp(vec4(c, materialDiffuse.a), 0.0, 1.0);
 }
 )";
 

@@ -40,7 +40,7 @@ STEPPING = r"""
 })();
 """
 
-# The contact sheet's layout (tools/offscreen_pictures.cpp): cells of 240 pixels, 10 apart, under
+# The contact sheet's layout (pictures/offscreen_pictures.cpp): cells of 240 pixels, 10 apart, under
 # the headings; rows lit, unlit, lit far, unlit far.
 CELL, GAP, CAPTION, ROWS = 240, 10, 24, 4
 LIT, UNLIT = 0, 1
