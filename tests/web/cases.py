@@ -104,7 +104,7 @@ class Session:
             text = open(index).read().replace('width="300" height="300"', 'width="%d" height="%d"' % canvas)
             open(index, "w").write(text)
         self.server = browser.Server(self.root, drop)
-        self.browser = browser.Browser()
+        self.browser = browser.BROWSERS[args.browser]()
         self.passes = 0
 
     def close(self):
@@ -312,7 +312,7 @@ def case_menu_near_the_edge(args):
     with Session(args) as session:
         b = session.browser
         width, height = 320, 240
-        b.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=False)
+        b.set_viewport(width, height)
         session.open_page()
         session.wait_running()
         b.evaluate("window.scrollTo(0, document.getElementById('canvas').offsetTop), true")
@@ -351,6 +351,23 @@ def case_up_key_ends(args):
         expect_no_errors(session)
 
 
+# The bytes that the page's files but the picture may weigh, gzipped as a server would send them.
+MOST_WEIGHT = 45000
+
+
+def case_light(args):
+    """Everything that the running page has loaded, but its picture, within MOST_WEIGHT bytes gzipped."""
+    with Session(args) as session:
+        session.open_page()
+        session.wait_running()
+        weights = browser.gzipped_weight(session.browser, session.root)
+        print("gzipped: %r, %d bytes in all" % (weights, sum(weights.values())))
+        check({"page/index.html", "page/corvalune.js", "page/corvalune.wasm"} <= set(weights),
+              "the program's files are not among those loaded: %r" % sorted(weights))
+        check(sum(weights.values()) <= MOST_WEIGHT, "the page weighs %d bytes gzipped, more than %d" %
+              (sum(weights.values()), MOST_WEIGHT))
+
+
 def case_draws(args):
     """Unheld, at the browser's own pace: the lit, textured cube, a new picture every frame."""
     with Session(args) as session:
@@ -359,7 +376,8 @@ def case_draws(args):
             window.frames = 0;
             const request = window.requestAnimationFrame.bind(window);
             window.requestAnimationFrame = (callback) => request((time) => { ++window.frames; callback(time); });""")
-        b.wait_for("window.frames >= 2", "the first frames")
+        # Turned far enough to show three faces, whose texture shows a few hundred colours.
+        b.wait_for("window.frames >= %d" % FIRST_CHECKED_PASS, "the first frames")
         clip = session.rect("#canvas")
         first = b.screenshot(clip)
         b.evaluate("new Promise((resolve) => { const until = window.frames + 3;"
@@ -434,6 +452,7 @@ def case_pictures_match_reference(args):
 
 CASES = {
     "draws": case_draws,
+    "light": case_light,
     "menu_closes": case_menu_closes,
     "menu_near_the_edge": case_menu_near_the_edge,
     "up_key_ends": case_up_key_ends,
@@ -453,6 +472,7 @@ def main():
     parser.add_argument("--sheet")
     parser.add_argument("--reference")
     parser.add_argument("--work")
+    parser.add_argument("--browser", choices=sorted(browser.BROWSERS), default="chromium")
     args = parser.parse_args()
     if args.list:
         print("\n".join(sorted(CASES)))
