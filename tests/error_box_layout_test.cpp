@@ -1,6 +1,6 @@
 // What the error box shows: names made visible and isolated, a detail shortened in the middle, and
 // the lines and measures of the box in a core font of fixed advances on screens of several sizes.
-#include "platform/error_box_layout.h"
+#include "error_box/layout.h"
 
 #include <gtest/gtest.h>
 

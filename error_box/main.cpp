@@ -9,7 +9,7 @@
 // all, GTK would draw empty squares, and on a screen of 8 bits nothing: the box is then drawn in
 // the X server's core font with Xlib.
 // Status 0 once dismissed; 1, having said why on standard error, when no box can be shown.
-#include "platform/error_box_layout.h"
+#include "error_box/layout.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,5 +1,5 @@
 // The error box's texts and its layout in the core font, with no display.
-#include "platform/error_box_layout.h"
+#include "error_box/layout.h"
 
 #include <pango/pango.h>
 
