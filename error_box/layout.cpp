@@ -98,10 +98,9 @@ std::string visibleText(const std::string& bytes) {
     return out;
 }
 
-Detail splitDetail(const std::string& detail) {
-    const size_t end = detail.rfind(": ");
-    if (end == std::string::npos) return {"", detail};
-    return {detail.substr(0, end), detail.substr(end)};
+Detail detailFor(const std::string& path, const std::string& reason) {
+    if (path.empty()) return {"", visibleText(reason)};
+    return {visibleText(path), reason.empty() ? "" : ": " + visibleText(reason)};
 }
 
 std::string isolatedPath(const std::string& path) {

@@ -1,8 +1,9 @@
-// corvalune-error-box PARENT DISPLAY TEXT [DETAIL]: the program's error box, a modal dialog titled
-// "Error" on X display DISPLAY (empty: $DISPLAY) with TEXT, DETAIL beneath it (selectable) and an OK
-// button, until the user presses OK, Return or Escape, or closes it, or until the process PARENT,
-// which started it, ends. showError starts it from beside the executable and waits for it, so that
-// the libraries that draw it are loaded only by a start that shows a box.
+// corvalune-error-box PARENT DISPLAY TEXT [PATH DETAIL]: the program's error box, a modal dialog
+// titled "Error" on X display DISPLAY (empty: $DISPLAY) with TEXT, "PATH: DETAIL" beneath it
+// (selectable; PATH may be empty) and an OK button, until the user presses OK, Return or Escape,
+// or closes it, or until the process PARENT, which started it, ends. showError starts it from
+// beside the executable and waits for it, so that the libraries that draw it are loaded only by a
+// start that shows a box.
 // GTK does the dialog: the focus, the theme, scaling, every visual, fonts, line breaking. What it
 // does not do is done here: names shown honestly (visibleText, isolatedPath) and a detail too tall
 // for the work area, frame included, shortened in the middle. Where fontconfig finds no font at
@@ -379,8 +380,8 @@ bool drawnByGtk(Display* display) {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: corvalune-error-box PARENT DISPLAY TEXT [DETAIL]\n");
+    if (argc != 4 && argc != 6) {
+        std::fprintf(stderr, "usage: corvalune-error-box PARENT DISPLAY TEXT [PATH DETAIL]\n");
         return 2;
     }
     // The box is the program's: it goes when the program does, killed or not. Should the program
@@ -390,7 +391,7 @@ int main(int argc, char** argv) {
     if (std::to_string(getppid()) != argv[1]) return 1;
 
     const std::string text = visibleText(argv[3]);
-    const Detail detail = splitDetail(visibleText(argc == 5 ? argv[4] : ""));
+    const Detail detail = argc == 6 ? detailFor(argv[4], argv[5]) : Detail{};
     const char* displayName = *argv[2] ? argv[2] : nullptr;
     // What the screen asks of the box, looked at before GTK opens the display; where it does not
     // open, GTK says so.

@@ -15,8 +15,8 @@ bool readFromFile(const void* file, uint64_t offset, uint8_t* out, uint64_t coun
     return readFileAt(*static_cast<const OpenFile*>(file), offset, out, count);
 }
 
-RgbImage fail(const char* message, const std::string& detail) {
-    showError(message, detail);
+RgbImage fail(const char* message, const std::string& detail, const std::string& path = std::string()) {
+    showError(message, detail, path);
     return RgbImage();
 }
 
@@ -25,15 +25,15 @@ RgbImage readBitmapFile(const OpenFile* directory, const std::string& name, cons
                         uint32_t largestSide) {
     std::string why;
     const OpenFile file = openRegularFile(directory, name, why);
-    if (!file) return fail(MESSAGE_NOT_FOUND, path + ": " + why);
+    if (!file) return fail(MESSAGE_NOT_FOUND, why, path);
     RgbImage image;
     switch (readBitmap(BitmapSource{file.size, readFromFile, &file}, largestSide, image, why)) {
     case BitmapResult::Ok:
         return image;
     case BitmapResult::OutOfMemory:
-        return fail(MESSAGE_NO_MEMORY, path + ": " + why);
+        return fail(MESSAGE_NO_MEMORY, why, path);
     default:
-        return fail(MESSAGE_BAD_FILE, path + ": " + why);
+        return fail(MESSAGE_BAD_FILE, why, path);
     }
 }
 

@@ -25,7 +25,8 @@ void mendMenuButtonEvents() {}
 // Never called: glutInitErrorFunc above keeps no hook.
 [[noreturn]] void endOnToolkitError(const char*, va_list) { std::abort(); }
 
-void showError(const char* text, const std::string& detail) {
+void showError(const char* text, const std::string& reason, const std::string& path) {
+    const std::string detail = pathAndDetail(path, reason);
     if (detail.empty()) {
         std::fprintf(stderr, "Error: %s\n", text);
     } else {

@@ -4,6 +4,7 @@ under window managers, in every script, and read by OCR and by a screen reader."
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 
@@ -306,6 +307,23 @@ def error_box_on_a_handheld_screen():
         shutil.rmtree(directory)
 
 
+def error_box_keeps_the_file_name_and_the_reason():
+    """A bitmap refused for a reason that holds ": " (its header's size), at the end of a path of
+    4,000 bytes on a 320 x 240 screen: the shortened box keeps the file's name and the whole reason."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        path = make_long_path(directory, 4000, "long-directory-name-" + "d" * 200)
+        with open(os.path.join(path, "zeus.bmp"), "wb") as f:
+            f.write(b"BM" + bytes(12) + struct.pack("<I", 8) + bytes(40))
+        program = start_copy_in(path)
+        box = desktop.wait_for_window("Error", program)
+        desktop.wait_for("the text in the box", lambda: text_shown(box, "header size"))
+        expect_reads("zeus.bmp: an information header of 8 bytes is not supported (Windows: 40, 52, 56, 108 or 124; "
+                     "OS/2: 12, or 16 to 64 ending with a field)", box)
+    finally:
+        shutil.rmtree(directory)
+
+
 def error_box_reads_a_name_as_it_is():
     """A directory named "invoice", RIGHT-TO-LEFT OVERRIDE, "fdp.exe", POP DIRECTIONAL FORMATTING
     reads, by OCR, as what it holds, in that order: not as "invoiceexe.pdf"."""
@@ -426,6 +444,7 @@ CASES = {
     "error_box.at_twice_the_dpi": error_box_at_twice_the_dpi,
     "error_box.on_a_handheld_screen": error_box_on_a_handheld_screen,
     "error_box.reads_a_name_as_it_is": error_box_reads_a_name_as_it_is,
+    "error_box.keeps_the_file_name_and_the_reason": error_box_keeps_the_file_name_and_the_reason,
     "error_box.read_by_a_screen_reader": error_box_read_by_a_screen_reader,
 }
 for _name in BOX_WINDOW_MANAGERS:
@@ -438,5 +457,6 @@ SCREENS = {
     "error_box.at_depth_16": "1024x768x16",
     "error_box.at_depth_30": "1024x768x30",
     "error_box.on_a_handheld_screen": "320x240x24",
+    "error_box.keeps_the_file_name_and_the_reason": "320x240x24",
     "error_box.at_twice_the_dpi": "1600x1200x24",  # room for the box at twice its size
 }
