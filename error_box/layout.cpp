@@ -118,6 +118,16 @@ std::string isolatedPath(const std::string& path) {
     return out + PDI;
 }
 
+std::string withoutIsolates(const std::string& shown) {
+    std::string out;
+    for (const char* at = shown.c_str(); *at; at = g_utf8_next_char(at)) {
+        const gunichar c = g_utf8_get_char(at);
+        const char* next = g_utf8_next_char(at);
+        if (c < 0x2066 || c > 0x2069) out.append(at, next);
+    }
+    return out;
+}
+
 Detail shortenDetail(const Detail& detail, const DetailFits& fits) {
     if (fits(detail)) return detail;
     const size_t slash = detail.path.rfind('/');

@@ -32,6 +32,10 @@ Detail detailFor(const std::string& path, const std::string& reason);
 // its own, so that a right-to-left name still reads right to left between its slashes.
 std::string isolatedPath(const std::string& path);
 
+// Shown text as it is copied and read out: without the isolates that keep its names apart on
+// screen, which visible text holds only as codes.
+std::string withoutIsolates(const std::string& shown);
+
 // Stands for the characters cut out of a detail too long for the screen.
 inline constexpr const char* ELLIPSIS = "\u2026";
 

@@ -86,7 +86,10 @@ void fitDetail(ShownBox& box) {
         return width <= roomWidth;
     };
     auto show = [&](const Detail& detail) {
-        gtk_label_set_text(GTK_LABEL(box.detailLabel), shownDetail(detail).c_str());
+        const std::string shown = shownDetail(detail);
+        gtk_label_set_text(GTK_LABEL(box.detailLabel), shown.c_str());
+        // Screen readers read the names as they are, as they are copied.
+        atk_object_set_name(gtk_widget_get_accessible(box.detailLabel), withoutIsolates(shown).c_str());
         gtk_widget_set_visible(box.detailLabel, !detail.path.empty() || !detail.rest.empty());
     };
     // As many characters to a line as the room takes with the whole detail, its widest.
@@ -137,6 +140,43 @@ gboolean onMapped(GtkWidget* dialog, GdkEvent*, gpointer data) {
 
 void onResponse(GtkDialog* dialog, int, gpointer) { gtk_widget_destroy(GTK_WIDGET(dialog)); }
 
+// The detail's selected text as it is copied: the names as they are, without their isolates.
+std::string selectedText(GtkLabel* label) {
+    int start = 0, end = 0;
+    if (!gtk_label_get_selection_bounds(label, &start, &end)) return "";
+    const char* text = gtk_label_get_text(label);
+    return withoutIsolates(std::string(g_utf8_offset_to_pointer(text, start), g_utf8_offset_to_pointer(text, end)));
+}
+
+// Ctrl+C and the label's menu's Copy, in place of the label's own copy.
+void onCopy(GtkLabel* label, gpointer) {
+    g_signal_stop_emission_by_name(label, "copy-clipboard");
+    const std::string copied = selectedText(label);
+    if (!copied.empty()) {
+        gtk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(label), GDK_SELECTION_CLIPBOARD), copied.c_str(),
+                               -1);
+    }
+}
+
+void givePrimary(GtkClipboard*, GtkSelectionData* data, guint, gpointer label) {
+    gtk_selection_data_set_text(data, selectedText(GTK_LABEL(label)).c_str(), -1);
+}
+
+// The label offers its selection as PRIMARY as it changes, then tells of its cursor, at the
+// selection's moving end: the same offer made again, in the label's name (which keeps the label's
+// selection), with the text as copied.
+void onSelected(GObject* label, GParamSpec*, gpointer) {
+    GtkClipboard* primary = gtk_widget_get_clipboard(GTK_WIDGET(label), GDK_SELECTION_PRIMARY);
+    if (gtk_clipboard_get_owner(primary) != label || selectedText(GTK_LABEL(label)).empty()) return;
+    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add_text_targets(list, 0);
+    int count = 0;
+    GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+    gtk_clipboard_set_with_owner(primary, targets, static_cast<guint>(count), givePrimary, nullptr, label);
+    gtk_target_table_free(targets, count);
+    gtk_target_list_unref(list);
+}
+
 // Dismissed, closed, or its window destroyed by another client: the box is done.
 void onDestroyed(GtkWidget*, gpointer data) { g_main_loop_quit(static_cast<ShownBox*>(data)->loop); }
 
@@ -175,6 +215,8 @@ int showWithGtk(const std::string& text, const Detail& detail) {
     }
     pango_attr_list_unref(noHyphens);
     gtk_label_set_selectable(GTK_LABEL(box.detailLabel), TRUE);
+    g_signal_connect(box.detailLabel, "copy-clipboard", G_CALLBACK(onCopy), nullptr);
+    g_signal_connect(box.detailLabel, "notify::cursor-position", G_CALLBACK(onSelected), nullptr);
     GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(box.dialog), GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(box.dialog), GTK_RESPONSE_OK);
 

@@ -163,7 +163,7 @@ TEST(ErrorBoxLayout, ShowsWhatWouldHideOrReorderAsItsCode) {
     for (const Case& c : cases) EXPECT_EQ(visibleText(c.bytes), c.shown) << c.name;
 }
 
-TEST(ErrorBoxLayout, IsolatesThePathAndEachNameInIt) {
+TEST(ErrorBoxLayout, IsolatesThePathAndEachNameInItOnScreenOnly) {
     const std::string LRI = "\u2066", FSI = "\u2068", PDI = "\u2069";
     struct Case {
         std::string path, reason, rest, isolated;
@@ -183,6 +183,8 @@ TEST(ErrorBoxLayout, IsolatesThePathAndEachNameInIt) {
         const Detail detail = detailFor(c.path, c.reason);
         EXPECT_EQ(detail.rest, c.rest);
         EXPECT_EQ(isolatedPath(detail.path), c.isolated);
+        // Copied as it is.
+        EXPECT_EQ(withoutIsolates(isolatedPath(detail.path)), detail.path);
     }
 }
 

@@ -324,6 +324,41 @@ def error_box_keeps_the_file_name_and_the_reason():
         shutil.rmtree(directory)
 
 
+def error_box_copies_names_as_they_are():
+    """Tab takes the focus to the detail, which selects it (PRIMARY), and Ctrl+C copies it
+    (CLIPBOARD): both hold the path as it is, for a plain name and for a Hebrew one, with nothing
+    added around its names."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        for name in ("plain", "\u05e9\u05dc\u05d5\u05dd/1"):
+            path = os.path.join(directory, name)
+            os.makedirs(path)
+            program = start_copy_in(path)
+            box = desktop.wait_for_window("Error", program)
+            desktop.wait_for("the box to take the keyboard focus", lambda: desktop.focused_window() == box)
+            desktop.press_key("Tab")
+            desktop.press_key("ctrl+c")
+            wanted = f"{path}/zeus.bmp: No such file or directory"
+            for selection in ("primary", "clipboard"):
+                copied = desktop.wait_for(f"{selection} to hold the detail",
+                                          lambda: selection_text(selection) or None)
+                desktop.step(f"{selection} holds {copied!r}")
+                if copied != wanted:
+                    fail(f"{selection} holds {copied!r}, not {wanted!r}")
+            program.kill()
+            program.wait()
+            desktop.wait_for("the box to go with its program", lambda: not desktop.find_windows("Error"))
+    finally:
+        shutil.rmtree(directory)
+
+
+def selection_text(selection):
+    """The text that the X selection `selection` holds as UTF-8; empty where none does."""
+    done = subprocess.run(["xclip", "-o", "-selection", selection, "-target", "UTF8_STRING"], capture_output=True,
+                          timeout=desktop.TIMEOUT)
+    return done.stdout.decode() if done.returncode == 0 else ""
+
+
 def error_box_reads_a_name_as_it_is():
     """A directory named "invoice", RIGHT-TO-LEFT OVERRIDE, "fdp.exe", POP DIRECTIONAL FORMATTING
     reads, by OCR, as what it holds, in that order: not as "invoiceexe.pdf"."""
@@ -352,8 +387,10 @@ def error_box_read_by_a_screen_reader():
                                  lambda: wanted <= set(desktop.accessible_nodes("corvalune-error-box"))
                                  and desktop.accessible_nodes("corvalune-error-box"))
         desktop.step(f"accessible: {nodes}")
-        if not any(role == "label" and "zeus.bmp" in name for role, name in nodes):
-            fail(f"no label on the accessibility bus names zeus.bmp: {nodes}")
+        # The names as they are, as standard error has them.
+        detail = f"{directory}/zeus.bmp: No such file or directory"
+        if ("label", detail) not in nodes:
+            fail(f"no label on the accessibility bus reads {detail!r}: {nodes}")
     finally:
         shutil.rmtree(directory)
 
@@ -444,6 +481,7 @@ CASES = {
     "error_box.at_twice_the_dpi": error_box_at_twice_the_dpi,
     "error_box.on_a_handheld_screen": error_box_on_a_handheld_screen,
     "error_box.reads_a_name_as_it_is": error_box_reads_a_name_as_it_is,
+    "error_box.copies_names_as_they_are": error_box_copies_names_as_they_are,
     "error_box.keeps_the_file_name_and_the_reason": error_box_keeps_the_file_name_and_the_reason,
     "error_box.read_by_a_screen_reader": error_box_read_by_a_screen_reader,
 }
