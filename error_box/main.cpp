@@ -134,7 +134,11 @@ gboolean onMapped(GtkWidget* dialog, GdkEvent*, gpointer data) {
         gtk_window_move(GTK_WINDOW(dialog), box.workArea.x + std::max(0, (box.workArea.width - outerWidth) / 2),
                         box.workArea.y + std::max(0, (box.workArea.height - outerHeight) / 2));
     }
-    gtk_window_present_with_time(GTK_WINDOW(dialog), gdk_x11_get_server_time(window));
+    if (GDK_IS_X11_WINDOW(window)) {
+        gtk_window_present_with_time(GTK_WINDOW(dialog), gdk_x11_get_server_time(window));
+    } else {
+        gtk_window_present(GTK_WINDOW(dialog));
+    }
     return FALSE;
 }
 
@@ -414,6 +418,16 @@ void scaleByResolution(Display* display) {
     setenv("GDK_DPI_SCALE", std::to_string(1.0 / scale).c_str(), 1);
 }
 
+// The display that the box opens on: where the user's GDK_BACKEND names backends, the first of
+// them that opens; else, or where none does, the X display of the program's window.
+bool openDisplay() {
+    const char* backends = std::getenv("GDK_BACKEND");
+    if (backends && *backends && gtk_init_check(nullptr, nullptr)) return true;
+    unsetenv("GDK_BACKEND");
+    gdk_set_allowed_backends("x11");
+    return gtk_init_check(nullptr, nullptr);
+}
+
 // GTK 3 draws on screens of true or direct colour alone: on one of 8 bits, say, its dialog stays
 // black.
 bool drawnByGtk(Display* display) {
@@ -446,8 +460,6 @@ int main(int argc, char** argv) {
         FcFini();  // its caches, which it holds by offsets that a leak check cannot follow
         return status;
     }
-    // The toolkit's display is an X one, whatever else the session offers.
-    gdk_set_allowed_backends("x11");
     // Without a session bus there is no screen reader to reach, and looking for one would start a
     // bus of its own that outlives the box.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -456,7 +468,7 @@ int main(int argc, char** argv) {
         setenv("NO_AT_BRIDGE", "1", 1);
     }
     if (displayName) setenv("DISPLAY", displayName, 1);
-    if (!gtk_init_check(nullptr, nullptr)) {
+    if (!openDisplay()) {
         const char* name = std::getenv("DISPLAY");
         sayNoBox(std::string("cannot open display '") + (name ? name : "") + "'");
         return 1;

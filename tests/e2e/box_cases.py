@@ -359,6 +359,29 @@ def selection_text(selection):
     return done.stdout.decode() if done.returncode == 0 else ""
 
 
+def error_box_with_the_users_backend():
+    """With GDK_BACKEND naming backends that open no display here (no Wayland compositor), alone or
+    before x11: both boxes show all the same, on the program's X display, and standard error holds
+    the two messages alone."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        for backends in ("wayland", "wayland,x11", "broadway"):
+            program = start_copy_in(directory, env=dict(os.environ, GDK_BACKEND=backends))
+            first = dismiss_error_box(program, "Can't Find Bitmap", 0)
+            dismiss_error_box(program, "Error loading textures", 1, previous=first)
+            expect_status(program, f"both error boxes with GDK_BACKEND={backends}", 1)
+            expect_only_the_messages(f"GDK_BACKEND={backends}")
+    finally:
+        shutil.rmtree(directory)
+
+
+def expect_only_the_messages(why):
+    """The program's standard error holds the two messages and nothing else."""
+    lines = desktop.program_stderr().splitlines()
+    if len(lines) != 2 or not lines[0].startswith("Error: Can't Find Bitmap") or lines[1] != "Error: Error loading textures":
+        fail(f"with {why}, standard error holds {lines}, not the two messages alone")
+
+
 def error_box_reads_a_name_as_it_is():
     """A directory named "invoice", RIGHT-TO-LEFT OVERRIDE, "fdp.exe", POP DIRECTIONAL FORMATTING
     reads, by OCR, as what it holds, in that order: not as "invoiceexe.pdf"."""
@@ -481,6 +504,7 @@ CASES = {
     "error_box.at_twice_the_dpi": error_box_at_twice_the_dpi,
     "error_box.on_a_handheld_screen": error_box_on_a_handheld_screen,
     "error_box.reads_a_name_as_it_is": error_box_reads_a_name_as_it_is,
+    "error_box.with_the_users_backend": error_box_with_the_users_backend,
     "error_box.copies_names_as_they_are": error_box_copies_names_as_they_are,
     "error_box.keeps_the_file_name_and_the_reason": error_box_keeps_the_file_name_and_the_reason,
     "error_box.read_by_a_screen_reader": error_box_read_by_a_screen_reader,
