@@ -20,6 +20,7 @@
 #include <fontconfig/fontconfig.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -35,6 +36,19 @@ namespace {
 const char* const BOX_TITLE = "Error";
 
 void sayNoBox(const std::string& why) { std::fprintf(stderr, "corvalune: no error box: %s\n", why.c_str()); }
+
+// Fontconfig reads its configuration once, writing what it finds wrong there ("unknown element")
+// straight to standard error, which is the program's: into /dev/null instead.
+void readFontConfigurationQuietly() {
+    std::fflush(stderr);
+    const int error = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (error >= 0 && null >= 0) dup2(null, 2);
+    FcInit();
+    if (error >= 0 && null >= 0) dup2(error, 2);
+    if (error >= 0) close(error);
+    if (null >= 0) close(null);
+}
 
 // Whether fontconfig knows a single font.
 bool anyFont() {
@@ -404,6 +418,13 @@ int showInCoreFont(const char* displayName, const std::string& text, const Detai
 
 }  // namespace
 
+// GLib's, GTK's and the accessibility bridge's messages that end nothing ("Locale not supported by
+// C library", no accessibility bus) are not the user's business: standard error is the program's.
+GLogWriterOutput onlyFatal(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+    if (!(level & (G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL))) return G_LOG_WRITER_HANDLED;
+    return g_log_writer_default(level, fields, count, data);
+}
+
 // GTK scales its windows by GDK_SCALE or by a desktop's settings daemon; Xft.dpi alone only enlarges
 // its fonts. Where neither says, a resolution of twice 96 dpi or more scales the whole box, as the
 // settings daemon of a desktop would: by the whole times of 96 dpi, with the fonts at 96 dpi in it.
@@ -445,6 +466,8 @@ int main(int argc, char** argv) {
     // is no sign (a program run as a container's first process is process 1 itself).
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (std::to_string(getppid()) != argv[1]) return 1;
+    g_log_set_writer_func(onlyFatal, nullptr, nullptr);
+    readFontConfigurationQuietly();
 
     const std::string text = visibleText(argv[3]);
     const Detail detail = argc == 6 ? detailFor(argv[4], argv[5]) : Detail{};

@@ -375,6 +375,60 @@ def error_box_with_the_users_backend():
         shutil.rmtree(directory)
 
 
+def ungenerated_locale():
+    """The environment with LANG a locale that is not generated here, for which GTK would warn."""
+    if "de_DE.utf8" in desktop.run("locale", "-a").split():
+        fail("de_DE.UTF-8 is generated here: the case needs a locale that is not")
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANGUAGE"}
+    return dict(env, LANG="de_DE.UTF-8")
+
+
+def fonts_with_a_warning(directory):
+    """The environment with a fontconfig configuration, the one in use and an element that fontconfig
+    warns about as it reads it."""
+    config = os.path.join(directory, "fonts.conf")
+    with open(config, "w") as f:
+        f.write(f'<?xml version="1.0"?>\n<fontconfig><include>{os.environ.get("FONTCONFIG_FILE", "/etc/fonts/fonts.conf")}'
+                '</include><unknown-element/></fontconfig>\n')
+    return dict(os.environ, FONTCONFIG_FILE=config)
+
+
+def error_box_writes_only_the_messages():
+    """Standard error holds the two messages alone: with a locale that is not generated, with a
+    fontconfig configuration that fontconfig warns about, and on a session bus that starts no
+    accessibility bus."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        settings = {"an ungenerated locale": ungenerated_locale,
+                    "a fontconfig warning": lambda: fonts_with_a_warning(directory),
+                    "a session bus without at-spi": lambda: desktop.start_session_bus(services=False) or os.environ}
+        for what, env in settings.items():
+            program = start_copy_in(directory, env=env())
+            # Standard error read once both boxes are gone.
+            first = dismiss_error_box(program, None, 0)
+            dismiss_error_box(program, None, 1, previous=first)
+            expect_status(program, f"both error boxes with {what}", 1)
+            expect_only_the_messages(what)
+    finally:
+        shutil.rmtree(directory)
+
+
+def error_box_with_standard_error_gone():
+    """`corvalune 2>&1 | head -1` with an ungenerated locale and a fontconfig warning, for which the
+    box would write: after the first line no one reads standard error, and both boxes show all the
+    same, and status 1."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        env = dict(fonts_with_a_warning(directory), **ungenerated_locale())
+        program = desktop.start_program("bash", env=env, args=("-c", 'set -o pipefail; "$0" 2>&1 | head -1 >/dev/null',
+                                                               copy_program_into(directory)))
+        first = dismiss_error_box(program, None, 0)
+        dismiss_error_box(program, None, 1, previous=first)
+        expect_status(program, "both error boxes", 1)
+    finally:
+        shutil.rmtree(directory)
+
+
 def expect_only_the_messages(why):
     """The program's standard error holds the two messages and nothing else."""
     lines = desktop.program_stderr().splitlines()
@@ -505,6 +559,8 @@ CASES = {
     "error_box.on_a_handheld_screen": error_box_on_a_handheld_screen,
     "error_box.reads_a_name_as_it_is": error_box_reads_a_name_as_it_is,
     "error_box.with_the_users_backend": error_box_with_the_users_backend,
+    "error_box.writes_only_the_messages": error_box_writes_only_the_messages,
+    "error_box.with_standard_error_gone": error_box_with_standard_error_gone,
     "error_box.copies_names_as_they_are": error_box_copies_names_as_they_are,
     "error_box.keeps_the_file_name_and_the_reason": error_box_keeps_the_file_name_and_the_reason,
     "error_box.read_by_a_screen_reader": error_box_read_by_a_screen_reader,

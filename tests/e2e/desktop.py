@@ -140,14 +140,30 @@ def start_named_window_manager(name):
     return manager
 
 
-def start_session_bus():
+# A session bus that starts no services: no accessibility bus for a screen reader to be reached on.
+_BUS_WITHOUT_SERVICES = """<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+"""
+
+
+def start_session_bus(services=True):
     """Starts a D-Bus session bus for the rest of the case and puts its address in the environment,
-    where the accessibility bus is started on demand."""
+    where the accessibility bus is started on demand; without `services`, a bus that starts none."""
+    config = ("--session",)
+    if not services:
+        path = os.path.join(_out_dir, "bus-without-services.conf")
+        with open(path, "w") as f:
+            f.write(_BUS_WITHOUT_SERVICES)
+        config = (f"--config-file={path}",)
     read, write = os.pipe()
     # In a process group of its own, with the services it starts (the accessibility bus and its
     # daemon), which the case's end stops with it.
     with open(os.path.join(_out_dir, "dbus.stderr"), "wb") as stderr:
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write}"],
+        bus = subprocess.Popen(["dbus-daemon", *config, "--nofork", f"--print-address={write}"],
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr, pass_fds=(write,),
                                start_new_session=True)
     os.close(write)
