@@ -425,18 +425,35 @@ GLogWriterOutput onlyFatal(GLogLevelFlags level, const GLogField* fields, gsize 
     return g_log_writer_default(level, fields, count, data);
 }
 
+// Resolutions that a screen may have: from half of 96 dpi to eight times.
+constexpr double LOWEST_DPI = 48, HIGHEST_DPI = 768;
+
+// Xft.dpi's `setting` where it is a resolution that a screen may have, else 0.
+double resolution(const char* setting) {
+    char* end = nullptr;
+    const double dpi = std::strtod(setting, &end);
+    // Also false for NaN.
+    return end != setting && dpi >= LOWEST_DPI && dpi <= HIGHEST_DPI ? dpi : 0;
+}
+
 // GTK scales its windows by GDK_SCALE or by a desktop's settings daemon; Xft.dpi alone only enlarges
 // its fonts. Where neither says, a resolution of twice 96 dpi or more scales the whole box, as the
 // settings daemon of a desktop would: by the whole times of 96 dpi, with the fonts at 96 dpi in it.
-void scaleByResolution(Display* display) {
-    if (std::getenv("GDK_SCALE")) return;
+// Returns whether GTK must not take Xft.dpi for its fonts: where, with no daemon, it is no
+// resolution that a screen may have (inf, 1e10, 960 would make a box larger than the screen).
+bool scaleByResolution(Display* display) {
     const std::string settings = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
-    const bool daemon = XGetSelectionOwner(display, XInternAtom(display, settings.c_str(), False)) != None;
-    const char* dpi = XGetDefault(display, "Xft", "dpi");
-    const int scale = dpi ? static_cast<int>(std::strtod(dpi, nullptr) / 96) : 1;
-    if (daemon || scale < 2) return;
-    setenv("GDK_SCALE", std::to_string(scale).c_str(), 1);
-    setenv("GDK_DPI_SCALE", std::to_string(1.0 / scale).c_str(), 1);
+    if (XGetSelectionOwner(display, XInternAtom(display, settings.c_str(), False)) != None) return false;
+    const char* setting = XGetDefault(display, "Xft", "dpi");
+    if (!setting) return false;
+    const double dpi = resolution(setting);
+    if (dpi == 0) return true;
+    const int scale = static_cast<int>(dpi / 96);
+    if (scale >= 2 && !std::getenv("GDK_SCALE")) {
+        setenv("GDK_SCALE", std::to_string(scale).c_str(), 1);
+        setenv("GDK_DPI_SCALE", std::to_string(1.0 / scale).c_str(), 1);
+    }
+    return false;
 }
 
 // The display that the box opens on: where the user's GDK_BACKEND names backends, the first of
@@ -476,7 +493,7 @@ int main(int argc, char** argv) {
     // open, GTK says so.
     Display* display = XOpenDisplay(displayName);
     const bool gtkDraws = !display || drawnByGtk(display);
-    if (display && gtkDraws) scaleByResolution(display);
+    const bool ignoreResolution = display && gtkDraws && scaleByResolution(display);
     if (display) XCloseDisplay(display);
     if (!anyFont() || !gtkDraws) {
         const int status = showInCoreFont(displayName, text, detail);
@@ -495,6 +512,9 @@ int main(int argc, char** argv) {
         const char* name = std::getenv("DISPLAY");
         sayNoBox(std::string("cannot open display '") + (name ? name : "") + "'");
         return 1;
+    }
+    if (ignoreResolution && GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+        g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", 96 * 1024, nullptr);
     }
     const int status = showWithGtk(text, detail);
     // Fonts let go as where no font was found: the font map that held them first.

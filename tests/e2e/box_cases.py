@@ -287,6 +287,23 @@ def error_box_at_twice_the_dpi():
         fail(f"at 192 dpi the box is {sizes[1]}, at 96 dpi {sizes[0]}: not about twice the size")
 
 
+def error_box_ignores_resolutions_no_screen_has():
+    """With Xft.dpi no resolution that a screen has (infinite, not a number, 1e10, ten times 96 dpi,
+    below half of it) the box is drawn as at 96 dpi, the same size."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        sizes = {}
+        for dpi in ("96", "inf", "nan", "1e10", "960", "40"):
+            subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, check=True, timeout=15)
+            sizes[dpi] = box_for_hebrew_name(directory)[0]
+    finally:
+        shutil.rmtree(directory)
+    desktop.step(f"the box's sizes: {sizes}")
+    unlike = {dpi: size for dpi, size in sizes.items() if size != sizes["96"]}
+    if unlike:
+        fail(f"at 96 dpi the box is {sizes['96']}, but {unlike}")
+
+
 # Twice the resolution doubles the text, the margins and the button; what the window manager adds
 # does not change, nor do a few pixels of rounding.
 MIN_DPI_RATIO = 1.8
@@ -556,6 +573,7 @@ CASES = {
     "error_box.at_depth_16": error_box_at_depth,
     "error_box.at_depth_30": error_box_at_depth,
     "error_box.at_twice_the_dpi": error_box_at_twice_the_dpi,
+    "error_box.ignores_resolutions_no_screen_has": error_box_ignores_resolutions_no_screen_has,
     "error_box.on_a_handheld_screen": error_box_on_a_handheld_screen,
     "error_box.reads_a_name_as_it_is": error_box_reads_a_name_as_it_is,
     "error_box.with_the_users_backend": error_box_with_the_users_backend,
