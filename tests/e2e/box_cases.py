@@ -295,7 +295,14 @@ def error_box_ignores_resolutions_no_screen_has():
         sizes = {}
         for dpi in ("96", "inf", "nan", "1e10", "960", "40"):
             subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, check=True, timeout=15)
-            sizes[dpi] = box_for_hebrew_name(directory)[0]
+            program = start_copy_in(directory)
+            box = desktop.wait_for_window("Error", program)
+            # Presented once laid out.
+            desktop.wait_for("the box to take the keyboard focus", lambda: desktop.focused_window() == box)
+            sizes[dpi] = desktop.geometry(box)[2:4]
+            program.kill()
+            program.wait()
+            desktop.wait_for("the box to go with its program", lambda: not desktop.find_windows("Error"))
     finally:
         shutil.rmtree(directory)
     desktop.step(f"the box's sizes: {sizes}")
