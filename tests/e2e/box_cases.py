@@ -10,8 +10,8 @@ import tempfile
 
 import desktop
 from desktop import fail
-from harness import (built, copy_program_into, dismiss_error_box, error_box, expect_reads, expect_status,
-    start_copy_in, text_shown)
+from harness import (TITLE, built, copy_program_into, dismiss_error_box, error_box, expect_reads, expect_status,
+    inside, start_copy_in, text_shown)
 
 
 def error_box_fits_a_small_screen():
@@ -348,6 +348,34 @@ def error_box_keeps_the_file_name_and_the_reason():
         shutil.rmtree(directory)
 
 
+def error_box_over_a_cleared_window():
+    """Behind the first box the program's window is black, not what lay where it opened: a patterned
+    root, and another client's white window beneath it."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        desktop.run("xsetroot", "-mod", "3", "3", "-fg", "white", "-bg", "red")
+        for beneath in ("the root", "another window"):
+            if beneath == "another window":
+                other = desktop.start_program(built.report_clicks, name="report_clicks",
+                                              args=(os.path.join(directory, "clicks"), "400x400+0+0"))
+                desktop.wait_for_window("report_clicks", other)
+            program = start_copy_in(directory, args=("-geometry", "300x300+0+0"))
+            window = desktop.wait_for_window(TITLE, program)
+            box = desktop.wait_for_window("Error", program)
+            desktop.wait_for("the text in the box", lambda: text_shown(box, "the box"))
+            w, g = desktop.geometry(window), desktop.geometry(box)
+            covered = (g.x - g.border - w.x, g.y - g.border - w.y, g.width + 2 * g.border, g.height + 2 * g.border)
+            shown = [p for p in desktop.pixels(desktop.screenshot(window, f"the window over {beneath}"))
+                     if not inside(p[:2], covered)]
+            if shown:
+                fail(f"over {beneath}, {len(shown)} pixels of the window beside the box are not black, as {shown[0]}")
+            program.kill()
+            program.wait()
+            desktop.wait_for("the box to go with its program", lambda: not desktop.find_windows("Error"))
+    finally:
+        shutil.rmtree(directory)
+
+
 def error_box_copies_names_as_they_are():
     """Tab takes the focus to the detail, which selects it (PRIMARY), and Ctrl+C copies it
     (CLIPBOARD): both hold the path as it is, for a plain name and for a Hebrew one, with nothing
@@ -587,6 +615,7 @@ CASES = {
     "error_box.writes_only_the_messages": error_box_writes_only_the_messages,
     "error_box.with_standard_error_gone": error_box_with_standard_error_gone,
     "error_box.copies_names_as_they_are": error_box_copies_names_as_they_are,
+    "error_box.over_a_cleared_window": error_box_over_a_cleared_window,
     "error_box.keeps_the_file_name_and_the_reason": error_box_keeps_the_file_name_and_the_reason,
     "error_box.read_by_a_screen_reader": error_box_read_by_a_screen_reader,
 }

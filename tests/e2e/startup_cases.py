@@ -176,11 +176,13 @@ def startup_failure(prepare, message, closed=None):
         def first_shown():
             expect_reads(expected.get("reads"))
             expect_no_toolkit_in(program)
+            expect_nothing_open(program, directory)
         first = dismiss_error_box(program, message if readable else None, 0, closed, while_shown=first_shown)
         detail = expected.get("detail")
         if detail and detail not in desktop.program_stderr().splitlines()[0]:
             fail(f"the first message does not say {detail!r}")
-        # Once the reader has given up, it holds nothing in the program's directory open.
+        # Once the reader has given up, it holds nothing in the program's directory open, from the
+        # first box on.
         dismiss_error_box(program, "Error loading textures" if readable else None, 1, closed,
                           previous=None if readable else first,
                           while_shown=lambda: expect_nothing_open(program, directory))
