@@ -77,6 +77,8 @@ struct ShownBox {
     std::vector<GtkWidget*> labels;       // the text's and the detail's
     int widestLabels = 0;                 // characters, as the dialog has them
     int frameWidth = 0, frameHeight = 0;  // what the window manager's frame adds
+    bool moved = false;                   // and since then asked to lie at
+    int askedX = 0, askedY = 0;
     GMainLoop* loop = nullptr;
 };
 
@@ -125,14 +127,67 @@ void fitDetail(ShownBox& box) {
     gtk_window_resize(GTK_WINDOW(box.dialog), width, height);
 }
 
+// Where the box lies on the screen with the window manager's frame: the window that is the root's
+// child, its X border included, which GDK's frame extents leave out (twm's, evilwm's, fluxbox's).
+GdkRectangle outerFrame(GdkWindow* window) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(window, &frame);
+    if (!GDK_IS_X11_WINDOW(window)) return frame;
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    GdkDisplay* gdkDisplay = gdk_window_get_display(window);
+    gdk_x11_display_error_trap_push(gdkDisplay);  // a frame may go meanwhile
+    Window outer = GDK_WINDOW_XID(window), root = None, parent = None;
+    for (;;) {
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, outer, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root || parent == None) break;
+        outer = parent;
+    }
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    Window rootOfFrame = None, child = None;
+    if (XGetGeometry(display, outer, &rootOfFrame, &x, &y, &width, &height, &border, &depth) &&
+        XTranslateCoordinates(display, outer, rootOfFrame, 0, 0, &x, &y, &child)) {
+        // In GDK's units, as the work area is: whole pixels times its scale.
+        const int b = static_cast<int>(border), scale = gdk_window_get_scale_factor(window);
+        const int left = x - b, top = y - b;
+        const int right = x + static_cast<int>(width) + b, bottom = y + static_cast<int>(height) + b;
+        auto down = [scale](int at) { return at >= 0 ? at / scale : -((-at + scale - 1) / scale); };
+        frame.x = down(left), frame.y = down(top);
+        frame.width = -down(-right) - frame.x, frame.height = -down(-bottom) - frame.y;
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+    return frame;
+}
+
+// How far [at, at + size) moves to lie inside [start, start + room): to its start where it is larger.
+int shiftInto(int at, int size, int start, int room) {
+    if (at < start || size > room) return start - at;
+    return std::min(0, start + room - (at + size));
+}
+
+// Moves the box, frame included, into the work area by as much as it lies outside it: where a frame
+// stands beside the position asked for is each window manager's own (twm puts the frame's inside
+// there, its border outside), but it moves as the position asked for does.
+void keepInWorkArea(ShownBox& box, const GdkRectangle& frame) {
+    const int dx = shiftInto(frame.x, frame.width, box.workArea.x, box.workArea.width);
+    const int dy = shiftInto(frame.y, frame.height, box.workArea.y, box.workArea.height);
+    if (dx == 0 && dy == 0) return;
+    if (!box.moved) gtk_window_get_position(GTK_WINDOW(box.dialog), &box.askedX, &box.askedY);
+    box.moved = true;
+    box.askedX += dx, box.askedY += dy;
+    gtk_window_move(GTK_WINDOW(box.dialog), box.askedX, box.askedY);
+}
+
 // Once the window manager has framed the box (or not): the frame's measures known, the detail fits
 // the work area with them, and the box, frame included, lies inside the work area. The keyboard's
 // focus goes to the box, also where no window manager hands it out.
 gboolean onMapped(GtkWidget* dialog, GdkEvent*, gpointer data) {
     ShownBox& box = *static_cast<ShownBox*>(data);
     GdkWindow* window = gtk_widget_get_window(dialog);
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(window, &frame);
+    GdkRectangle frame = outerFrame(window);
     const int frameWidth = frame.width - gdk_window_get_width(window);
     const int frameHeight = frame.height - gdk_window_get_height(window);
     if (frameWidth != box.frameWidth || frameHeight != box.frameHeight) {
@@ -141,18 +196,21 @@ gboolean onMapped(GtkWidget* dialog, GdkEvent*, gpointer data) {
     }
     int width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(dialog), &width, &height);
-    const int outerWidth = width + box.frameWidth, outerHeight = height + box.frameHeight;
-    if (frame.x < box.workArea.x || frame.y < box.workArea.y ||
-        frame.x + outerWidth > box.workArea.x + box.workArea.width ||
-        frame.y + outerHeight > box.workArea.y + box.workArea.height) {
-        gtk_window_move(GTK_WINDOW(dialog), box.workArea.x + std::max(0, (box.workArea.width - outerWidth) / 2),
-                        box.workArea.y + std::max(0, (box.workArea.height - outerHeight) / 2));
-    }
+    frame.width = width + box.frameWidth, frame.height = height + box.frameHeight;
+    keepInWorkArea(box, frame);
     if (GDK_IS_X11_WINDOW(window)) {
         gtk_window_present_with_time(GTK_WINDOW(dialog), gdk_x11_get_server_time(window));
     } else {
         gtk_window_present(GTK_WINDOW(dialog));
     }
+    return FALSE;
+}
+
+// A window manager may place the frame again after the box is shown (icewm does): into the work
+// area again.
+gboolean onMoved(GtkWidget* dialog, GdkEvent*, gpointer data) {
+    if (gtk_widget_get_mapped(dialog))
+        keepInWorkArea(*static_cast<ShownBox*>(data), outerFrame(gtk_widget_get_window(dialog)));
     return FALSE;
 }
 
@@ -248,6 +306,7 @@ int showWithGtk(const std::string& text, const Detail& detail) {
     g_signal_connect(box.dialog, "response", G_CALLBACK(onResponse), nullptr);
     g_signal_connect(box.dialog, "destroy", G_CALLBACK(onDestroyed), &box);
     g_signal_connect(box.dialog, "map-event", G_CALLBACK(onMapped), &box);
+    g_signal_connect(box.dialog, "configure-event", G_CALLBACK(onMoved), &box);
     gtk_widget_show(box.dialog);
     // The OK button has the focus, not the detail, which would be selected whole.
     gtk_widget_grab_focus(ok);

@@ -132,7 +132,7 @@ def error_box_draws_right_to_left_names_as_read():
 
 # The box under window managers, each of which frames it: shown, whole on the screen, taken the
 # keyboard's focus from (Return dismisses the first box), and clicked on its OK button.
-BOX_WINDOW_MANAGERS = ("fluxbox", "evilwm", "openbox", "jwm", "twm")
+BOX_WINDOW_MANAGERS = ("fluxbox", "evilwm", "openbox", "jwm", "twm", "icewm")
 
 
 def error_box_under_window_manager(name):
@@ -148,17 +148,19 @@ def error_box_under_window_manager(name):
 
 
 def expect_framed_on_screen():
-    """The one box shown and its window manager's frame come to lie inside the screen (the box
-    fits itself to the frame once the window manager has made it)."""
+    """The one box shown and its window manager's frame come to lie inside the work area, the
+    screen where the window manager names none (the box fits itself to the frame once the window
+    manager has made it)."""
     box = desktop.find_windows("Error")[0]
-    width, height = desktop.screen_size()
+    left, top, width, height = desktop.work_area()
 
     def inside():
         outer = desktop.geometry(desktop.frame(box) or box)
-        desktop.step(f"the box's frame: {outer.width} x {outer.height} at {outer.x},{outer.y}")
-        return (outer.x - outer.border >= 0 and outer.y - outer.border >= 0
-                and outer.x + outer.width + outer.border <= width and outer.y + outer.height + outer.border <= height)
-    desktop.wait_for(f"the box's frame to lie inside the {width} x {height} screen", inside)
+        desktop.step(f"the box's frame: {outer.width} x {outer.height} at {outer.x},{outer.y}, border {outer.border}")
+        return (outer.x - outer.border >= left and outer.y - outer.border >= top
+                and outer.x + outer.width + outer.border <= left + width
+                and outer.y + outer.height + outer.border <= top + height)
+    desktop.wait_for(f"the box's frame to lie inside the {width} x {height} work area at {left},{top}", inside)
 
 
 def click_ok(box):
@@ -316,12 +318,13 @@ def error_box_ignores_resolutions_no_screen_has():
 MIN_DPI_RATIO = 1.8
 
 
-def error_box_on_a_handheld_screen():
-    """320 x 240 under openbox, a path of 4,000 bytes: the box and its frame lie inside the screen."""
+def error_box_on_a_handheld_screen(window_manager):
+    """320 x 240 under `window_manager`, a path of 4,000 bytes: the box and its frame lie inside the
+    screen, and inside the work area that the window manager leaves (icewm's taskbar takes 26 rows)."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
         path = make_long_path(directory, 4000, "long-directory-name-" + "d" * 200)
-        desktop.start_named_window_manager("openbox")
+        desktop.start_named_window_manager(window_manager)
         program = start_copy_in(path)
         first = dismiss_error_box(program, "Can't Find Bitmap", 0, framed=True, while_shown=expect_framed_on_screen,
                                   dismiss=click_ok)
@@ -609,7 +612,6 @@ CASES = {
     "error_box.at_depth_30": error_box_at_depth,
     "error_box.at_twice_the_dpi": error_box_at_twice_the_dpi,
     "error_box.ignores_resolutions_no_screen_has": error_box_ignores_resolutions_no_screen_has,
-    "error_box.on_a_handheld_screen": error_box_on_a_handheld_screen,
     "error_box.reads_a_name_as_it_is": error_box_reads_a_name_as_it_is,
     "error_box.with_the_users_backend": error_box_with_the_users_backend,
     "error_box.writes_only_the_messages": error_box_writes_only_the_messages,
@@ -621,6 +623,7 @@ CASES = {
 }
 for _name in BOX_WINDOW_MANAGERS:
     CASES["error_box.under." + _name] = lambda n=_name: error_box_under_window_manager(n)
+    CASES["error_box.on_a_handheld_screen." + _name] = lambda n=_name: error_box_on_a_handheld_screen(n)
 
 # The X server each case runs against, where it is not a private Xvfb with the default screen (see
 # cases.py).
@@ -628,7 +631,7 @@ SCREENS = {
     "error_box.fits_a_small_screen": "640x480x24",
     "error_box.at_depth_16": "1024x768x16",
     "error_box.at_depth_30": "1024x768x30",
-    "error_box.on_a_handheld_screen": "320x240x24",
     "error_box.keeps_the_file_name_and_the_reason": "320x240x24",
     "error_box.at_twice_the_dpi": "1600x1200x24",  # room for the box at twice its size
 }
+SCREENS.update({"error_box.on_a_handheld_screen." + _name: "320x240x24" for _name in BOX_WINDOW_MANAGERS})

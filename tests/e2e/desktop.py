@@ -116,7 +116,7 @@ def start_jwm(config):
 
 
 def start_named_window_manager(name):
-    """Starts window manager `name` (fluxbox, evilwm, openbox, jwm or twm) in its own configuration,
+    """Starts window manager `name` (fluxbox, evilwm, openbox, jwm, twm or icewm) in its own configuration,
     with a home of its own in the output directory; the cases wait for it through the windows it frames."""
     if name == "twm":
         return start_window_manager(os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc"))
@@ -301,6 +301,17 @@ def children(window):
             child, width, height, x, y = match.groups()
             found.append((int(child, 16), Geometry(int(x), int(y), int(width), int(height), None, None)))
     return found
+
+
+def work_area():
+    """x, y, width and height of the work area that the window manager names (_NET_WORKAREA), the
+    screen where it names none."""
+    done = subprocess.run(["xprop", "-root", "-notype", "_NET_WORKAREA"], capture_output=True, text=True,
+                          timeout=TIMEOUT)
+    numbers = re.findall(r"\d+", done.stdout.partition("=")[2])
+    if done.returncode == 0 and len(numbers) >= 4:
+        return tuple(int(n) for n in numbers[:4])
+    return (0, 0, *screen_size())
 
 
 @functools.lru_cache(maxsize=None)
