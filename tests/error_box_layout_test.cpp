@@ -153,9 +153,14 @@ TEST(ErrorBoxLayout, ShowsWhatWouldHideOrReorderAsItsCode) {
         {"newline, tab, escape",   "a\nb\tc\x1B",                 "a<U+000A>b<U+0009>c<U+001B>"},
         {"line separator",         "a\u2028b",                    "a<U+2028>b"},
         {"Hangul filler",          "a\u3164b",                    "a<U+3164>b"},
+        {"halfwidth Hangul filler", "a\uFFA0b",                   "a<U+FFA0>b"},
+        {"grapheme joiner",        "a\u034Fb",                    "a<U+034F>b"},
         {"joiner in Latin",        "a\u200Db",                    "a<U+200D>b"},
         // Between Persian letters a non-joiner shapes the word and stays.
         {"non-joiner in Persian",  "\u0645\u06CC\u200C\u0631\u0648\u0645", "\u0645\u06CC\u200C\u0631\u0648\u0645"},
+        // After a mark, the virama or al-lakuna that a joiner asks to join with what follows.
+        {"joiner in Sinhala",      "\u0DC1\u0DCA\u200D\u0DBB\u0DD3", "\u0DC1\u0DCA\u200D\u0DBB\u0DD3"},
+        {"Devanagari half form",   "\u0915\u094D\u200D\u0937",   "\u0915\u094D\u200D\u0937"},
         {"Hebrew and accents",     "/home/\u05D0\u05D1/jürgen", "/home/\u05D0\u05D1/jürgen"},
         {"not UTF-8",              "a\xFF" "b",                   "a\uFFFDb"},
     };
