@@ -293,7 +293,6 @@ int showWithGtk(const std::string& text, const Detail& detail) {
     gtk_label_set_selectable(GTK_LABEL(box.detailLabel), TRUE);
     g_signal_connect(box.detailLabel, "copy-clipboard", G_CALLBACK(onCopy), nullptr);
     g_signal_connect(box.detailLabel, "notify::cursor-position", G_CALLBACK(onSelected), nullptr);
-    GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(box.dialog), GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(box.dialog), GTK_RESPONSE_OK);
 
     GdkDisplay* display = gdk_display_get_default();
@@ -307,9 +306,9 @@ int showWithGtk(const std::string& text, const Detail& detail) {
     g_signal_connect(box.dialog, "destroy", G_CALLBACK(onDestroyed), &box);
     g_signal_connect(box.dialog, "map-event", G_CALLBACK(onMapped), &box);
     g_signal_connect(box.dialog, "configure-event", G_CALLBACK(onMoved), &box);
+    // GTK's dialog gives OK the focus, passing over labels such as the detail, which would be selected
+    // whole.
     gtk_widget_show(box.dialog);
-    // The OK button has the focus, not the detail, which would be selected whole.
-    gtk_widget_grab_focus(ok);
     g_main_loop_run(box.loop);
     g_main_loop_unref(box.loop);
     return 0;

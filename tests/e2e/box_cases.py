@@ -380,9 +380,9 @@ def error_box_over_a_cleared_window():
 
 
 def error_box_copies_names_as_they_are():
-    """Tab takes the focus to the detail, which selects it (PRIMARY), and Ctrl+C copies it
-    (CLIPBOARD): both hold the path as it is, for a plain name and for a Hebrew one, with nothing
-    added around its names."""
+    """The box opens with nothing selected; Tab takes the focus from OK to the detail, which selects
+    it (PRIMARY), and Ctrl+C copies it (CLIPBOARD): both hold the path as it is, for a plain name and
+    for a Hebrew one, with nothing added around its names."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
         for name in ("plain", "\u05e9\u05dc\u05d5\u05dd/1"):
@@ -391,6 +391,9 @@ def error_box_copies_names_as_they_are():
             program = start_copy_in(path)
             box = desktop.wait_for_window("Error", program)
             desktop.wait_for("the box to take the keyboard focus", lambda: desktop.focused_window() == box)
+            # OK has the focus, not the detail, which would be selected whole.
+            if selection_text("primary"):
+                fail(f"the box opens with {selection_text('primary')!r} selected")
             desktop.press_key("Tab")
             desktop.press_key("ctrl+c")
             wanted = f"{path}/zeus.bmp: No such file or directory"
