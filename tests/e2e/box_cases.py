@@ -135,16 +135,28 @@ def error_box_draws_right_to_left_names_as_read():
 BOX_WINDOW_MANAGERS = ("fluxbox", "evilwm", "openbox", "jwm", "twm", "icewm")
 
 
-def error_box_under_window_manager(name):
+def error_box_under_window_manager(name, fonts=True, runs=1):
+    """Without `fonts`, in the server's core font; `runs` times over, for what goes wrong only at times."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
         desktop.start_named_window_manager(name)
-        program = start_copy_in(directory)
-        first = dismiss_error_box(program, "Can't Find Bitmap", 0, framed=True, while_shown=expect_framed_on_screen)
-        dismiss_error_box(program, "Error loading textures", 1, framed=True, previous=first, dismiss=click_ok)
-        expect_status(program, "both error boxes", 1)
+        for _ in range(runs):
+            program = start_copy_in(directory, env=None if fonts else without_fonts(directory))
+            first = dismiss_error_box(program, "Can't Find Bitmap", 0, framed=True, while_shown=expect_framed_on_screen)
+            dismiss_error_box(program, "Error loading textures", 1, framed=True, previous=first, dismiss=click_ok)
+            expect_status(program, "both error boxes", 1)
+            # Off the OK button, which the next run's pointer is moved to.
+            desktop.move_pointer(0, 0)
     finally:
         shutil.rmtree(directory)
+
+
+def without_fonts(directory):
+    """The environment with a fontconfig that finds no font at all: the box in the server's core font."""
+    config = os.path.join(directory, "no-fonts.conf")
+    with open(config, "w") as f:
+        f.write(f'<?xml version="1.0"?>\n<fontconfig><cachedir>{directory}/font-cache</cachedir></fontconfig>\n')
+    return dict(os.environ, FONTCONFIG_FILE=config)
 
 
 def expect_framed_on_screen():
@@ -181,16 +193,18 @@ def destroy_by_another_client(box):
     desktop.destroy_window(box)
 
 
-def error_box_dismissed_each_way():
+def error_box_dismissed_each_way(fonts=True):
     """Escape dismisses the first box, the window manager's close (WM_DELETE_WINDOW) the second; a
-    run after, another client destroys the first box's window: the program goes on to the second."""
+    run after, another client destroys the first box's window: the program goes on to the second.
+    Without `fonts`, the same of the box in the server's core font."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
-        program = start_copy_in(directory)
+        env = None if fonts else without_fonts(directory)
+        program = start_copy_in(directory, env=env)
         first = dismiss_error_box(program, "Can't Find Bitmap", 0, dismiss=lambda box: desktop.press_key("Escape"))
         dismiss_error_box(program, "Error loading textures", 1, previous=first, dismiss=close_by_window_manager)
         expect_status(program, "both error boxes", 1)
-        program = start_copy_in(directory, name="destroyed")
+        program = start_copy_in(directory, name="destroyed", env=env)
         desktop.wait_for_window("Error", program)
         box = desktop.find_windows("Error")[0]
         destroy_by_another_client(box)
@@ -609,6 +623,9 @@ CASES = {
     "error_box.missing": error_box_missing,
     "error_box.with_the_program_as_process_1": error_box_with_the_program_as_process_1,
     "error_box.dismissed_each_way": error_box_dismissed_each_way,
+    "error_box.dismissed_each_way.in_the_core_font": lambda: error_box_dismissed_each_way(fonts=False),
+    # The focus asked for before fluxbox has shown the box is refused, 2 times in 3.
+    "error_box.under.fluxbox.in_the_core_font": lambda: error_box_under_window_manager("fluxbox", fonts=False, runs=3),
     "error_box.only_for_its_parent": error_box_only_for_its_parent,
     "error_box.goes_with_its_program": error_box_goes_with_its_program,
     "error_box.at_depth_16": error_box_at_depth,
