@@ -104,6 +104,18 @@ TEST(BitmapFile, LooksBesideTheExecutable) {
     EXPECT_EQ(recordedErrors()[0].detail, "No such file or directory");
 }
 
+// As the package installs it: the bitmap beside the program a link to the picture elsewhere.
+TEST(BitmapFile, ReadsThroughASymbolicLink) {
+    const std::string picture =
+        writeScratchFile("linked-picture.bmp", makeBitmap24(2, 1, [](uint32_t, uint32_t) { return 0x102030u; }));
+    const std::string link = scratchDirectory() + "/linked.bmp";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(picture, link);
+    recordedErrors().clear();
+    EXPECT_TRUE(loadBitmapFile(link).pixels);
+    EXPECT_TRUE(recordedErrors().empty());
+}
+
 // Installed as a package lays it out: the program in lib beside its bitmap, a link to it in bin. The
 // link that names the executable (/proc/self/exe) is read where it can be; where it cannot (no
 // /proc, a path too long) or names something else (the dynamic loader), the name the program was
