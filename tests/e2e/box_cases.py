@@ -303,6 +303,39 @@ def error_box_at_twice_the_dpi():
         fail(f"at 192 dpi the box is {sizes[1]}, at 96 dpi {sizes[0]}: not about twice the size")
 
 
+def presented_size(directory):
+    """The size of the first box for a copy of the program in `directory`, once the box has laid
+    itself out and taken the focus; the program and its box gone after."""
+    program = start_copy_in(directory)
+    box = desktop.wait_for_window("Error", program)
+    desktop.wait_for("the box to take the keyboard focus", lambda: desktop.focused_window() == box)
+    size = desktop.geometry(box)[2:4]
+    program.kill()
+    program.wait()
+    desktop.wait_for("the box to go with its program", lambda: not desktop.find_windows("Error"))
+    return size
+
+
+def error_box_scaled_by_a_settings_daemon():
+    """A settings daemon's scale is the desktop's, whatever Xft.dpi says: with a daemon that says 1
+    and Xft.dpi 192, the box is as at 96 dpi without one, not twice the size."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        alone = presented_size(directory)
+        subprocess.run(["xrdb", "-merge"], input="Xft.dpi: 192\n", text=True, check=True, timeout=15)
+        config = os.path.join(directory, "xsettingsd.conf")
+        with open(config, "w") as f:
+            f.write("Gdk/WindowScalingFactor 1\nXft/DPI 98304\n")
+        desktop.start_program("xsettingsd", name="xsettingsd", args=("-c", config))
+        desktop.wait_for("the settings daemon", lambda: desktop.selection_owner("_XSETTINGS_S0"))
+        with_daemon = presented_size(directory)
+    finally:
+        shutil.rmtree(directory)
+    desktop.step(f"the box is {alone} alone, {with_daemon} with the daemon")
+    if with_daemon != alone:
+        fail(f"with a settings daemon at scale 1 the box is {with_daemon}, not {alone} as at 96 dpi")
+
+
 def error_box_ignores_resolutions_no_screen_has():
     """With Xft.dpi no resolution that a screen has (infinite, not a number, 1e10, ten times 96 dpi,
     below half of it) the box is drawn as at 96 dpi, the same size."""
@@ -311,14 +344,7 @@ def error_box_ignores_resolutions_no_screen_has():
         sizes = {}
         for dpi in ("96", "inf", "nan", "1e10", "960", "40"):
             subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, check=True, timeout=15)
-            program = start_copy_in(directory)
-            box = desktop.wait_for_window("Error", program)
-            # Presented once laid out.
-            desktop.wait_for("the box to take the keyboard focus", lambda: desktop.focused_window() == box)
-            sizes[dpi] = desktop.geometry(box)[2:4]
-            program.kill()
-            program.wait()
-            desktop.wait_for("the box to go with its program", lambda: not desktop.find_windows("Error"))
+            sizes[dpi] = presented_size(directory)
     finally:
         shutil.rmtree(directory)
     desktop.step(f"the box's sizes: {sizes}")
@@ -631,6 +657,7 @@ CASES = {
     "error_box.at_depth_16": error_box_at_depth,
     "error_box.at_depth_30": error_box_at_depth,
     "error_box.at_twice_the_dpi": error_box_at_twice_the_dpi,
+    "error_box.scaled_by_a_settings_daemon": error_box_scaled_by_a_settings_daemon,
     "error_box.ignores_resolutions_no_screen_has": error_box_ignores_resolutions_no_screen_has,
     "error_box.reads_a_name_as_it_is": error_box_reads_a_name_as_it_is,
     "error_box.with_the_users_backend": error_box_with_the_users_backend,
@@ -653,5 +680,6 @@ SCREENS = {
     "error_box.at_depth_30": "1024x768x30",
     "error_box.keeps_the_file_name_and_the_reason": "320x240x24",
     "error_box.at_twice_the_dpi": "1600x1200x24",  # room for the box at twice its size
+    "error_box.scaled_by_a_settings_daemon": "1600x1200x24",
 }
 SCREENS.update({"error_box.on_a_handheld_screen." + _name: "320x240x24" for _name in BOX_WINDOW_MANAGERS})

@@ -470,6 +470,25 @@ def read_text(image):
     return done.stdout.decode("utf-8", errors="replace")
 
 
+def selection_owner(name):
+    """The window that owns the X selection `name`, or 0."""
+    import ctypes
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+    xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        fail("cannot open the display to ask for a selection's owner")
+    owner = xlib.XGetSelectionOwner(display, xlib.XInternAtom(display, name.encode(), 0))
+    xlib.XCloseDisplay(display)
+    return owner
+
+
 def destroy_window(window):
     """Destroys the window from a client of its own, as a misbehaving program may."""
     import ctypes
