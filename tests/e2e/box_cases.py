@@ -499,7 +499,8 @@ def error_box_writes_only_the_messages():
     try:
         settings = {"an ungenerated locale": ungenerated_locale,
                     "a fontconfig warning": lambda: fonts_with_a_warning(directory),
-                    "a session bus without at-spi": lambda: desktop.start_session_bus(services=False) or os.environ}
+                    "a session bus without at-spi": lambda: desktop.start_session_bus(services=False)
+                    or whole_stacks(os.environ)}
         for what, env in settings.items():
             program = start_copy_in(directory, env=env())
             # Standard error read once both boxes are gone.
@@ -509,6 +510,14 @@ def error_box_writes_only_the_messages():
             expect_only_the_messages(what)
     finally:
         shutil.rmtree(directory)
+
+
+def whole_stacks(env):
+    """`env`, under the leak check with whole stacks for every allocation: what a library leaks
+    through GLib is then known by the library's own frame, which testing/leaks.supp can name."""
+    if "LSAN_OPTIONS" not in env:
+        return env
+    return dict(env, LSAN_OPTIONS=env["LSAN_OPTIONS"] + ":fast_unwind_on_malloc=0")
 
 
 def error_box_with_standard_error_gone():
