@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Corvalune");
+    // Black while the picture loads and any box says why it failed, not what lay where the window
+    // opened.
+    glClear(GL_COLOR_BUFFER_BIT);
+    glutSwapBuffers();
     mendMenuButtonEvents();
     if (!initScene()) return 1;
     startFramePacing();

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-void showError(const char* text, const std::string& detail) {
+void showError(const char* text, const std::string& reason, const std::string& path) {
+    const std::string detail = pathAndDetail(path, reason);
     std::fprintf(stderr, "benchmark stopped: %s: %s\n", text, detail.c_str());
     std::exit(1);
 }

@@ -30,11 +30,12 @@ void sayNoBox(const std::string& why) {
 
 }  // namespace
 
-void showError(const char* text, const std::string& detail) {
-    if (detail.empty()) {
+void showError(const char* text, const std::string& detail, const std::string& path) {
+    const std::string shown = pathAndDetail(path, detail);
+    if (shown.empty()) {
         std::fprintf(stderr, "Error: %s\n", text);
     } else {
-        std::fprintf(stderr, "Error: %s (%s)\n", text, detail.c_str());
+        std::fprintf(stderr, "Error: %s (%s)\n", text, shown.c_str());
     }
     std::fflush(stderr);
 
@@ -48,9 +49,11 @@ void showError(const char* text, const std::string& detail) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addfchdir_np(&actions, directory.descriptor);
-    const std::string path = std::string("./") + BOX_PROGRAM;
+    const std::string program = std::string("./") + BOX_PROGRAM;
     const std::string parent = std::to_string(getpid());
-    const char* const arguments[] = {BOX_PROGRAM, parent.c_str(), displayName, text, detail.c_str(), nullptr};
+    // The path and the reason apart, as either may hold ": ".
+    const char* const arguments[] = {BOX_PROGRAM,  parent.c_str(), displayName, text,
+                                     path.c_str(), detail.c_str(), nullptr};
     // No signal blocked and none ignored: a launcher that blocked or ignored SIGTERM would keep the
     // box from going with the program.
     posix_spawnattr_t attributes;
@@ -67,7 +70,7 @@ void showError(const char* text, const std::string& detail) {
     sigaction(SIGCHLD, &childEnds, &launchers);
     pid_t box = 0;
     const int failed =
-        posix_spawn(&box, path.c_str(), &actions, &attributes, const_cast<char* const*>(arguments), environ);
+        posix_spawn(&box, program.c_str(), &actions, &attributes, const_cast<char* const*>(arguments), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     directory = OpenFile();  // closed before the wait

@@ -13,12 +13,18 @@
 bool openStandardStreams();
 
 // Tells the user that start-up failed. `text` is the message as the user knows it
-// ("Can't Find Bitmap"); `detail`, when not empty, says what was tried and why it failed.
+// ("Can't Find Bitmap"); `detail`, when not empty, says what was tried and why it failed; `path`,
+// when not empty, is the file that the detail is about, shown before it ("PATH: DETAIL").
 // Writes one line to standard error, then shows a modal box titled "Error" with the text, the
 // detail beneath it and an OK button, owned by no window, on the display that the toolkit opens,
 // and returns only when the user presses OK, Return or Escape, or closes the box. Where the box
 // cannot be shown, a second line on standard error says why.
-void showError(const char* text, const std::string& detail = std::string());
+void showError(const char* text, const std::string& detail = std::string(), const std::string& path = std::string());
+
+// The detail as standard error shows it: "PATH: DETAIL", or the one that is not empty.
+inline std::string pathAndDetail(const std::string& path, const std::string& detail) {
+    return path.empty() ? detail : detail.empty() ? path : path + ": " + detail;
+}
 
 // Notes what the toolkit makes of the arguments before it takes its own from them: the display
 // that its window opens on (the last `-display NAME`, else $DISPLAY's), where the boxes open too.

@@ -13,4 +13,6 @@ std::vector<std::string> recordedTexts() {
     return texts;
 }
 
-void showError(const char* text, const std::string& detail) { recordedErrors().push_back({text, detail}); }
+void showError(const char* text, const std::string& detail, const std::string& path) {
+    recordedErrors().push_back({text, detail, path});
+}

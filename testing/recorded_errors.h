@@ -7,6 +7,7 @@
 struct RecordedError {
     std::string text;
     std::string detail;
+    std::string path;  // the file it is about, apart from the detail
 };
 
 // Everything shown since the last clear, oldest first.

@@ -70,17 +70,17 @@ TEST(BitmapFile, CannotFindWhatIsNotAFile) {
     struct Case {
         std::string path;
         std::function<void(const std::string&)> make;
-        const char* detail;  // after the path
+        const char* detail;
     };
     const Case cases[] = {
-        {dir + "/no-such.bmp", [](const std::string&) {}, ": No such file or directory"},
+        {dir + "/no-such.bmp", [](const std::string&) {}, "No such file or directory"},
         {dir + "/a-directory.bmp", [](const std::string& path) { std::filesystem::create_directory(path); },
-         ": is a directory"},
+         "is a directory"},
         // Opening it for reading would wait for a writer for ever.
         {dir + "/a-fifo.bmp", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
-         ": not a regular file"},
-        {dir + "/a-socket.bmp", [](const std::string& path) { makeSocketFile(path); }, ": not a regular file"},
-        {"/dev/null", [](const std::string&) {}, ": not a regular file"},
+         "not a regular file"},
+        {dir + "/a-socket.bmp", [](const std::string& path) { makeSocketFile(path); }, "not a regular file"},
+        {"/dev/null", [](const std::string&) {}, "not a regular file"},
     };
     for (const Case& c : cases) {
         c.make(c.path);
@@ -89,7 +89,8 @@ TEST(BitmapFile, CannotFindWhatIsNotAFile) {
         EXPECT_FALSE(loadBitmapFile(c.path).pixels) << c.path;
         EXPECT_EQ(openFileCount(), filesBefore) << c.path << " left open";
         ASSERT_EQ(recordedTexts(), std::vector<std::string>{"Can't Find Bitmap"}) << c.path;
-        EXPECT_EQ(recordedErrors()[0].detail, c.path + c.detail);
+        EXPECT_EQ(recordedErrors()[0].path, c.path);
+        EXPECT_EQ(recordedErrors()[0].detail, c.detail);
     }
 }
 
@@ -99,7 +100,20 @@ TEST(BitmapFile, LooksBesideTheExecutable) {
     ASSERT_EQ(recordedErrors().size(), 1u);
     std::string expectedPath =
         std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/no-such-file-beside-the-tests.bmp";
-    EXPECT_EQ(recordedErrors()[0].detail, expectedPath + ": No such file or directory");
+    EXPECT_EQ(recordedErrors()[0].path, expectedPath);
+    EXPECT_EQ(recordedErrors()[0].detail, "No such file or directory");
+}
+
+// As the package installs it: the bitmap beside the program a link to the picture elsewhere.
+TEST(BitmapFile, ReadsThroughASymbolicLink) {
+    const std::string picture =
+        writeScratchFile("linked-picture.bmp", makeBitmap24(2, 1, [](uint32_t, uint32_t) { return 0x102030u; }));
+    const std::string link = scratchDirectory() + "/linked.bmp";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(picture, link);
+    recordedErrors().clear();
+    EXPECT_TRUE(loadBitmapFile(link).pixels);
+    EXPECT_TRUE(recordedErrors().empty());
 }
 
 // Installed as a package lays it out: the program in lib beside its bitmap, a link to it in bin. The

@@ -107,7 +107,8 @@ Outcome readBothWays(const std::vector<uint8_t>& file, const std::string& what) 
         EXPECT_FALSE(fromFile.pixels) << what;
         EXPECT_EQ(recordedTexts(), std::vector<std::string>{"Incorrect texture type"}) << what;
         if (!recordedErrors().empty()) {
-            EXPECT_EQ(recordedErrors()[0].detail, path + ": " + outcome.why) << what;
+            EXPECT_EQ(recordedErrors()[0].path, path) << what;
+            EXPECT_EQ(recordedErrors()[0].detail, outcome.why) << what;
         }
     }
     return outcome;

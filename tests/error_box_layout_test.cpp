@@ -1,6 +1,6 @@
 // What the error box shows: names made visible and isolated, a detail shortened in the middle, and
 // the lines and measures of the box in a core font of fixed advances on screens of several sizes.
-#include "platform/error_box_layout.h"
+#include "error_box/layout.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +16,19 @@ std::string repeated(const std::string& part, int times) {
 }
 
 const std::string MESSAGE = "Can't Find Bitmap";
-const std::string NOT_FOUND = "/zeus.bmp: No such file or directory";
-// 3,036 characters: 150 directories of 19 letters each, then the file and what went wrong.
-const std::string LONG_PATH = "/" + repeated("abcdefghijklmnopqrs/", 150).substr(0, 2999) + NOT_FOUND;
+const std::string NOT_FOUND = "No such file or directory";
+// 3,009 characters: 150 directories of 19 letters each, then the file.
+const std::string LONG_PATH = "/" + repeated("abcdefghijklmnopqrs/", 150).substr(0, 2999) + "/zeus.bmp";
+// A reason with ": " in it.
+const std::string HEADER_SIZE =
+    "an information header of 8 bytes is not supported (Windows: 40, 52, 56, 108 or 124; "
+    "OS/2: 12, or 16 to 64 and a multiple of 4)";
 
 // Six pixels a character, twelve for CJK ideographs and the like, 13 pixels high: as X's "fixed".
 const WrapText FIXED = [](const std::string& text, int width) {
     return wrapWithAdvances(
         text, width, [](gunichar c) { return c >= 0x2E80 ? 12 : 6; }, 13);
 };
-
-// The detail as the box takes it from the program.
-Detail detailOf(const std::string& bytes) { return splitDetail(visibleText(bytes)); }
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
@@ -60,7 +61,7 @@ void expectOnScreenAndWhole(const BoxLayout& box, const std::string& detail, int
 TEST(ErrorBoxLayout, FitsTheScreenAndKeepsTheFileName) {
     struct Case {
         const char* name;
-        std::string detail;
+        std::string path, reason;
         int screenWidth, screenHeight;
         size_t detailLines;
         int width, height;
@@ -70,36 +71,39 @@ TEST(ErrorBoxLayout, FitsTheScreenAndKeepsTheFileName) {
     // clang-format off
     const Case cases[] = {
         // 31 lines of 100 characters would make a box 632 x 614; 23 fit on the screen.
-        {"long path, small screen",  LONG_PATH,                         640, 480,   23, 632, 478, false, NOT_FOUND},
-        {"long path, large screen",  LONG_PATH,                         1024, 768,  31, 632, 614, true,  NOT_FOUND},
-        {"no detail",                "",                                1024, 768,  0,  260, 87,  true,  ""},
+        {"long path, small screen",  LONG_PATH, NOT_FOUND,              640, 480,   23, 632, 478, false, "/zeus.bmp: " + NOT_FOUND},
+        {"long path, large screen",  LONG_PATH, NOT_FOUND,              1024, 768,  31, 632, 614, true,  "/zeus.bmp: " + NOT_FOUND},
+        {"no detail",                "", "",                            1024, 768,  0,  260, 87,  true,  ""},
         // 12 pixels an ideograph, and a line may end after any of them: 3,852 pixels in 7 lines.
-        {"CJK path",                 "/home/" + repeated("日本語", 100) + NOT_FOUND,
-                                                                        1024, 768,  7,  632, 206, true,  NOT_FOUND},
+        {"CJK path",                 "/home/" + repeated("日本語", 100) + "/zeus.bmp", NOT_FOUND,
+                                                                        1024, 768,  7,  632, 206, true,  "/zeus.bmp: " + NOT_FOUND},
         // 286 pixels of text: 47 characters to a line; 8 lines.
-        {"long name, narrow screen", "/home/" + repeated("x", 400) + NOT_FOUND,
-                                                                        320, 240,   8,  314, 223, false, NOT_FOUND},
-        {"no slash, narrow screen",  repeated("why ", 300),             320, 240,   8,  314, 223, false, "why "},
-        {"room for the text only",   LONG_PATH,                         300, 100,   0,  260, 87,  false, ""},
+        {"long name, narrow screen", "/home/" + repeated("x", 400) + "/zeus.bmp", NOT_FOUND,
+                                                                        320, 240,   8,  314, 223, false, "/zeus.bmp: " + NOT_FOUND},
+        {"no slash, narrow screen",  "", repeated("why ", 300),         320, 240,   8,  314, 223, false, "why "},
+        {"room for the text only",   LONG_PATH, NOT_FOUND,              300, 100,   0,  260, 87,  false, ""},
+        // The whole reason after the file's name, ": " and all.
+        {"reason with \": \"",       LONG_PATH + LONG_PATH, HEADER_SIZE, 320, 240,  8,  314, 223, false, "/zeus.bmp: " + HEADER_SIZE},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const BoxLayout box = layOutBox(MESSAGE, detailOf(c.detail), FIXED, c.screenWidth, c.screenHeight);
+        const std::string detail = c.path.empty() ? c.reason : c.path + ": " + c.reason;
+        const BoxLayout box = layOutBox(MESSAGE, detailFor(c.path, c.reason), FIXED, c.screenWidth, c.screenHeight);
         EXPECT_EQ(box.wrappedText.lines, std::vector<std::string>{MESSAGE});
         EXPECT_EQ(box.wrappedDetail.lines.size(), c.detailLines);
         EXPECT_EQ(box.width, c.width);
         EXPECT_EQ(box.height, c.height);
-        EXPECT_EQ(box.detail == c.detail, c.whole);
-        expectOnScreenAndWhole(box, c.detail, c.screenWidth, c.screenHeight);
+        EXPECT_EQ(box.detail == detail, c.whole);
+        expectOnScreenAndWhole(box, detail, c.screenWidth, c.screenHeight);
         ASSERT_GE(box.detail.size(), c.ending.size());
         EXPECT_EQ(box.detail.substr(box.detail.size() - c.ending.size()), c.ending);
     }
 }
 
 TEST(ErrorBoxLayout, WrapsAfterSpacesAndSlashes) {
-    const std::string detail = "/home/user/" + repeated("photos/", 24) + "zeus.bmp: is a directory";
-    const BoxLayout box = layOutBox(MESSAGE, detailOf(detail), FIXED, 1024, 768);
+    const std::string path = "/home/user/" + repeated("photos/", 24) + "zeus.bmp";
+    const BoxLayout box = layOutBox(MESSAGE, detailFor(path, "is a directory"), FIXED, 1024, 768);
     // 100 characters to a line: the first breaks after the slash before its 100th character.
     const std::vector<std::string> expected = {
         "/home/user/" + repeated("photos/", 12),
@@ -149,9 +153,14 @@ TEST(ErrorBoxLayout, ShowsWhatWouldHideOrReorderAsItsCode) {
         {"newline, tab, escape",   "a\nb\tc\x1B",                 "a<U+000A>b<U+0009>c<U+001B>"},
         {"line separator",         "a\u2028b",                    "a<U+2028>b"},
         {"Hangul filler",          "a\u3164b",                    "a<U+3164>b"},
+        {"halfwidth Hangul filler", "a\uFFA0b",                   "a<U+FFA0>b"},
+        {"grapheme joiner",        "a\u034Fb",                    "a<U+034F>b"},
         {"joiner in Latin",        "a\u200Db",                    "a<U+200D>b"},
         // Between Persian letters a non-joiner shapes the word and stays.
         {"non-joiner in Persian",  "\u0645\u06CC\u200C\u0631\u0648\u0645", "\u0645\u06CC\u200C\u0631\u0648\u0645"},
+        // After a mark, the virama or al-lakuna that a joiner asks to join with what follows.
+        {"joiner in Sinhala",      "\u0DC1\u0DCA\u200D\u0DBB\u0DD3", "\u0DC1\u0DCA\u200D\u0DBB\u0DD3"},
+        {"Devanagari half form",   "\u0915\u094D\u200D\u0937",   "\u0915\u094D\u200D\u0937"},
         {"Hebrew and accents",     "/home/\u05D0\u05D1/jürgen", "/home/\u05D0\u05D1/jürgen"},
         {"not UTF-8",              "a\xFF" "b",                   "a\uFFFDb"},
     };
@@ -159,27 +168,28 @@ TEST(ErrorBoxLayout, ShowsWhatWouldHideOrReorderAsItsCode) {
     for (const Case& c : cases) EXPECT_EQ(visibleText(c.bytes), c.shown) << c.name;
 }
 
-TEST(ErrorBoxLayout, IsolatesThePathAndEachNameInIt) {
+TEST(ErrorBoxLayout, IsolatesThePathAndEachNameInItOnScreenOnly) {
     const std::string LRI = "\u2066", FSI = "\u2068", PDI = "\u2069";
     struct Case {
-        std::string detail, path, rest, isolated;
+        std::string path, reason, rest, isolated;
     };
     // clang-format off
     const Case cases[] = {
-        {"/home/\u05D0\u05D1/zeus.bmp: No such file or directory", "/home/\u05D0\u05D1/zeus.bmp",
-         ": No such file or directory", LRI + "/" + FSI + "home" + PDI + "/" + FSI + "\u05D0\u05D1" + PDI + "/" + FSI +
-         "zeus.bmp" + PDI + PDI},
-        // A name may hold ": " itself; the program's reasons do not.
-        {"./a: b/zeus.bmp: is a directory", "./a: b/zeus.bmp", ": is a directory",
+        {"/home/\u05D0\u05D1/zeus.bmp", "No such file or directory", ": No such file or directory",
+         LRI + "/" + FSI + "home" + PDI + "/" + FSI + "\u05D0\u05D1" + PDI + "/" + FSI + "zeus.bmp" + PDI + PDI},
+        // A name may hold ": ", and so may a reason.
+        {"./a: b/zeus.bmp", "OS/2: 12", ": OS/2: 12",
          LRI + FSI + "." + PDI + "/" + FSI + "a: b" + PDI + "/" + FSI + "zeus.bmp" + PDI + PDI},
-        {"OpenGL is not working", "", "OpenGL is not working", LRI + PDI},
+        {"", "OpenGL is not working", "OpenGL is not working", LRI + PDI},
+        {"/a\u202E", "", "", LRI + "/" + FSI + "a<U+202E>" + PDI + PDI},
     };
     // clang-format on
     for (const Case& c : cases) {
-        const Detail detail = splitDetail(c.detail);
-        EXPECT_EQ(detail.path, c.path);
+        const Detail detail = detailFor(c.path, c.reason);
         EXPECT_EQ(detail.rest, c.rest);
         EXPECT_EQ(isolatedPath(detail.path), c.isolated);
+        // Copied as it is.
+        EXPECT_EQ(withoutIsolates(isolatedPath(detail.path)), detail.path);
     }
 }
 
@@ -190,7 +200,7 @@ TEST(ErrorBoxLayout, ShortensThePathInTheMiddleKeepingItsLastName) {
             return g_utf8_strlen((d.path + d.rest).c_str(), -1) <= static_cast<glong>(characters);
         };
     };
-    const Detail detail = detailOf("/home/" + repeated("abcdefghij/", 10) + "zeus.bmp" + NOT_FOUND.substr(9));
+    const Detail detail = detailFor("/home/" + repeated("abcdefghij/", 10) + "zeus.bmp", NOT_FOUND);
     struct Case {
         size_t room;
         std::string path, rest;

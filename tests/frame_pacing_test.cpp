@@ -45,6 +45,7 @@ TEST(FramePacing, RefreshRateFromTheModeTimings) {
         {"no timings", 0, 0, 0, false, false, 0},
         {"no totals", 148500000, 0, 0, false, false, 0},
         {"no vertical total", 148500000, 2200, 0, false, false, 0},
+        {"no horizontal total", 148500000, 0, 1125, false, false, 0},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(refreshRate(c.dotClock, c.hTotal, c.vTotal, c.interlaced, c.doubleScan), c.expected, 0.005)

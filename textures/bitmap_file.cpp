@@ -15,38 +15,47 @@ bool readFromFile(const void* file, uint64_t offset, uint8_t* out, uint64_t coun
     return readFileAt(*static_cast<const OpenFile*>(file), offset, out, count);
 }
 
-RgbImage fail(const char* message, const std::string& detail) {
-    showError(message, detail);
+RgbImage fail(const char* message, const std::string& detail, const std::string& path = std::string()) {
+    showError(message, detail, path);
     return RgbImage();
 }
 
-// Reads `name` in `directory` (null: the working directory), which messages call `path`.
-RgbImage readBitmapFile(const OpenFile* directory, const std::string& name, const std::string& path,
-                        uint32_t largestSide) {
-    std::string why;
+// Reads `name` in `directory` (null: the working directory) into `image`; else returns the message
+// and sets `why`. The file is closed on return, before any box tells of it.
+const char* readBitmapFile(const OpenFile* directory, const std::string& name, uint32_t largestSide, RgbImage& image,
+                           std::string& why) {
     const OpenFile file = openRegularFile(directory, name, why);
-    if (!file) return fail(MESSAGE_NOT_FOUND, path + ": " + why);
-    RgbImage image;
+    if (!file) return MESSAGE_NOT_FOUND;
     switch (readBitmap(BitmapSource{file.size, readFromFile, &file}, largestSide, image, why)) {
     case BitmapResult::Ok:
-        return image;
+        return nullptr;
     case BitmapResult::OutOfMemory:
-        return fail(MESSAGE_NO_MEMORY, path + ": " + why);
+        return MESSAGE_NO_MEMORY;
     default:
-        return fail(MESSAGE_BAD_FILE, path + ": " + why);
+        return MESSAGE_BAD_FILE;
     }
 }
 
 }  // namespace
 
 RgbImage loadBitmapFile(const std::string& path, uint32_t largestSide) {
-    return readBitmapFile(nullptr, path, path, largestSide);
+    RgbImage image;
+    std::string why;
+    const char* message = readBitmapFile(nullptr, path, largestSide, image, why);
+    if (message) return fail(message, why, path);
+    return image;
 }
 
 RgbImage loadBitmap(const char* fileName, uint32_t largestSide) {
     std::string directoryPath;
     std::string why;
-    const OpenFile directory = openExecutableDirectory(directoryPath, why);
-    if (!directory) return fail(MESSAGE_NOT_FOUND, "cannot find the program's directory: " + why);
-    return readBitmapFile(&directory, fileName, directoryPath + fileName, largestSide);
+    RgbImage image;
+    const char* message = nullptr;
+    {
+        const OpenFile directory = openExecutableDirectory(directoryPath, why);
+        if (!directory) return fail(MESSAGE_NOT_FOUND, "cannot find the program's directory: " + why);
+        message = readBitmapFile(&directory, fileName, largestSide, image, why);
+    }  // the directory closed before any box tells of it
+    if (message) return fail(message, why, directoryPath + fileName);
+    return image;
 }

@@ -36,7 +36,8 @@ int usageError(const std::string& problem) {
 }  // namespace
 
 // The reader's and the scene's messages, one line each on standard error.
-void showError(const char* text, const std::string& detail) {
+void showError(const char* text, const std::string& reason, const std::string& path) {
+    const std::string detail = pathAndDetail(path, reason);
     if (detail.empty()) {
         std::fprintf(stderr, "%s: %s\n", PROGRAM, text);
     } else {

@@ -11,7 +11,8 @@
 #include <filesystem>
 #include <string>
 
-void showError(const char* text, const std::string& detail) {
+void showError(const char* text, const std::string& reason, const std::string& path) {
+    const std::string detail = pathAndDetail(path, reason);
     std::fprintf(stderr, "draw_icons: %s%s%s\n", text, detail.empty() ? "" : ": ", detail.c_str());
 }
 

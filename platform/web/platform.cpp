@@ -25,8 +25,9 @@ void mendMenuButtonEvents() {}
 // Never called: glutInitErrorFunc above keeps no hook.
 [[noreturn]] void endOnToolkitError(const char*, va_list) { std::abort(); }
 
-void showError(const char* text, const std::string& detail) {
+void showError(const char* text, const std::string& reason, const std::string& path) {
     // Straight to the console, as standard error would go: printf would be a tenth of the program.
+    const std::string detail = pathAndDetail(path, reason);
     const std::string line = "Error: " + std::string(text) + (detail.empty() ? "" : " (" + detail + ")");
     emscripten_console_error(line.c_str());
     corvalune_show_error(text, detail.c_str());

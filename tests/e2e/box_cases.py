@@ -4,13 +4,14 @@ under window managers, in every script, and read by OCR and by a screen reader."
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 
 import desktop
 from desktop import fail
-from harness import (built, copy_program_into, dismiss_error_box, error_box, expect_reads, expect_status,
-    start_copy_in, text_shown)
+from harness import (TITLE, built, copy_program_into, dismiss_error_box, error_box, expect_reads, expect_status,
+    inside, start_copy_in, text_shown)
 
 
 def error_box_fits_a_small_screen():
@@ -131,33 +132,47 @@ def error_box_draws_right_to_left_names_as_read():
 
 # The box under window managers, each of which frames it: shown, whole on the screen, taken the
 # keyboard's focus from (Return dismisses the first box), and clicked on its OK button.
-BOX_WINDOW_MANAGERS = ("fluxbox", "evilwm", "openbox", "jwm", "twm")
+BOX_WINDOW_MANAGERS = ("fluxbox", "evilwm", "openbox", "jwm", "twm", "icewm")
 
 
-def error_box_under_window_manager(name):
+def error_box_under_window_manager(name, fonts=True, runs=1):
+    """Without `fonts`, in the server's core font; `runs` times over, for what goes wrong only at times."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
         desktop.start_named_window_manager(name)
-        program = start_copy_in(directory)
-        first = dismiss_error_box(program, "Can't Find Bitmap", 0, framed=True, while_shown=expect_framed_on_screen)
-        dismiss_error_box(program, "Error loading textures", 1, framed=True, previous=first, dismiss=click_ok)
-        expect_status(program, "both error boxes", 1)
+        for _ in range(runs):
+            program = start_copy_in(directory, env=None if fonts else without_fonts(directory))
+            first = dismiss_error_box(program, "Can't Find Bitmap", 0, framed=True, while_shown=expect_framed_on_screen)
+            dismiss_error_box(program, "Error loading textures", 1, framed=True, previous=first, dismiss=click_ok)
+            expect_status(program, "both error boxes", 1)
+            # Off the OK button, which the next run's pointer is moved to.
+            desktop.move_pointer(0, 0)
     finally:
         shutil.rmtree(directory)
 
 
+def without_fonts(directory):
+    """The environment with a fontconfig that finds no font at all: the box in the server's core font."""
+    config = os.path.join(directory, "no-fonts.conf")
+    with open(config, "w") as f:
+        f.write(f'<?xml version="1.0"?>\n<fontconfig><cachedir>{directory}/font-cache</cachedir></fontconfig>\n')
+    return dict(os.environ, FONTCONFIG_FILE=config)
+
+
 def expect_framed_on_screen():
-    """The one box shown and its window manager's frame come to lie inside the screen (the box
-    fits itself to the frame once the window manager has made it)."""
+    """The one box shown and its window manager's frame come to lie inside the work area, the
+    screen where the window manager names none (the box fits itself to the frame once the window
+    manager has made it)."""
     box = desktop.find_windows("Error")[0]
-    width, height = desktop.screen_size()
+    left, top, width, height = desktop.work_area()
 
     def inside():
         outer = desktop.geometry(desktop.frame(box) or box)
-        desktop.step(f"the box's frame: {outer.width} x {outer.height} at {outer.x},{outer.y}")
-        return (outer.x - outer.border >= 0 and outer.y - outer.border >= 0
-                and outer.x + outer.width + outer.border <= width and outer.y + outer.height + outer.border <= height)
-    desktop.wait_for(f"the box's frame to lie inside the {width} x {height} screen", inside)
+        desktop.step(f"the box's frame: {outer.width} x {outer.height} at {outer.x},{outer.y}, border {outer.border}")
+        return (outer.x - outer.border >= left and outer.y - outer.border >= top
+                and outer.x + outer.width + outer.border <= left + width
+                and outer.y + outer.height + outer.border <= top + height)
+    desktop.wait_for(f"the box's frame to lie inside the {width} x {height} work area at {left},{top}", inside)
 
 
 def click_ok(box):
@@ -178,16 +193,18 @@ def destroy_by_another_client(box):
     desktop.destroy_window(box)
 
 
-def error_box_dismissed_each_way():
+def error_box_dismissed_each_way(fonts=True):
     """Escape dismisses the first box, the window manager's close (WM_DELETE_WINDOW) the second; a
-    run after, another client destroys the first box's window: the program goes on to the second."""
+    run after, another client destroys the first box's window: the program goes on to the second.
+    Without `fonts`, the same of the box in the server's core font."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
-        program = start_copy_in(directory)
+        env = None if fonts else without_fonts(directory)
+        program = start_copy_in(directory, env=env)
         first = dismiss_error_box(program, "Can't Find Bitmap", 0, dismiss=lambda box: desktop.press_key("Escape"))
         dismiss_error_box(program, "Error loading textures", 1, previous=first, dismiss=close_by_window_manager)
         expect_status(program, "both error boxes", 1)
-        program = start_copy_in(directory, name="destroyed")
+        program = start_copy_in(directory, name="destroyed", env=env)
         desktop.wait_for_window("Error", program)
         box = desktop.find_windows("Error")[0]
         destroy_by_another_client(box)
@@ -286,17 +303,68 @@ def error_box_at_twice_the_dpi():
         fail(f"at 192 dpi the box is {sizes[1]}, at 96 dpi {sizes[0]}: not about twice the size")
 
 
+def presented_size(directory):
+    """The size of the first box for a copy of the program in `directory`, once the box has laid
+    itself out and taken the focus; the program and its box gone after."""
+    program = start_copy_in(directory)
+    box = desktop.wait_for_window("Error", program)
+    desktop.wait_for("the box to take the keyboard focus", lambda: desktop.focused_window() == box)
+    size = desktop.geometry(box)[2:4]
+    program.kill()
+    program.wait()
+    desktop.wait_for("the box to go with its program", lambda: not desktop.find_windows("Error"))
+    return size
+
+
+def error_box_scaled_by_a_settings_daemon():
+    """A settings daemon's scale is the desktop's, whatever Xft.dpi says: with a daemon that says 1
+    and Xft.dpi 192, the box is as at 96 dpi without one, not twice the size."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        alone = presented_size(directory)
+        subprocess.run(["xrdb", "-merge"], input="Xft.dpi: 192\n", text=True, check=True, timeout=15)
+        config = os.path.join(directory, "xsettingsd.conf")
+        with open(config, "w") as f:
+            f.write("Gdk/WindowScalingFactor 1\nXft/DPI 98304\n")
+        desktop.start_program("xsettingsd", name="xsettingsd", args=("-c", config))
+        desktop.wait_for("the settings daemon", lambda: desktop.selection_owner("_XSETTINGS_S0"))
+        with_daemon = presented_size(directory)
+    finally:
+        shutil.rmtree(directory)
+    desktop.step(f"the box is {alone} alone, {with_daemon} with the daemon")
+    if with_daemon != alone:
+        fail(f"with a settings daemon at scale 1 the box is {with_daemon}, not {alone} as at 96 dpi")
+
+
+def error_box_ignores_resolutions_no_screen_has():
+    """With Xft.dpi no resolution that a screen has (infinite, not a number, 1e10, ten times 96 dpi,
+    below half of it) the box is drawn as at 96 dpi, the same size."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        sizes = {}
+        for dpi in ("96", "inf", "nan", "1e10", "960", "40"):
+            subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, check=True, timeout=15)
+            sizes[dpi] = presented_size(directory)
+    finally:
+        shutil.rmtree(directory)
+    desktop.step(f"the box's sizes: {sizes}")
+    unlike = {dpi: size for dpi, size in sizes.items() if size != sizes["96"]}
+    if unlike:
+        fail(f"at 96 dpi the box is {sizes['96']}, but {unlike}")
+
+
 # Twice the resolution doubles the text, the margins and the button; what the window manager adds
 # does not change, nor do a few pixels of rounding.
 MIN_DPI_RATIO = 1.8
 
 
-def error_box_on_a_handheld_screen():
-    """320 x 240 under openbox, a path of 4,000 bytes: the box and its frame lie inside the screen."""
+def error_box_on_a_handheld_screen(window_manager):
+    """320 x 240 under `window_manager`, a path of 4,000 bytes: the box and its frame lie inside the
+    screen, and inside the work area that the window manager leaves (icewm's taskbar takes 26 rows)."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
         path = make_long_path(directory, 4000, "long-directory-name-" + "d" * 200)
-        desktop.start_named_window_manager("openbox")
+        desktop.start_named_window_manager(window_manager)
         program = start_copy_in(path)
         first = dismiss_error_box(program, "Can't Find Bitmap", 0, framed=True, while_shown=expect_framed_on_screen,
                                   dismiss=click_ok)
@@ -304,6 +372,175 @@ def error_box_on_a_handheld_screen():
         expect_status(program, "both error boxes", 1)
     finally:
         shutil.rmtree(directory)
+
+
+def error_box_keeps_the_file_name_and_the_reason():
+    """A bitmap refused for a reason that holds ": " (its header's size), at the end of a path of
+    4,000 bytes on a 320 x 240 screen: the shortened box keeps the file's name and the whole reason."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        path = make_long_path(directory, 4000, "long-directory-name-" + "d" * 200)
+        with open(os.path.join(path, "zeus.bmp"), "wb") as f:
+            f.write(b"BM" + bytes(12) + struct.pack("<I", 8) + bytes(40))
+        program = start_copy_in(path)
+        box = desktop.wait_for_window("Error", program)
+        desktop.wait_for("the text in the box", lambda: text_shown(box, "header size"))
+        expect_reads("zeus.bmp: an information header of 8 bytes is not supported (Windows: 40, 52, 56, 108 or 124; "
+                     "OS/2: 12, or 16 to 64 ending with a field)", box)
+    finally:
+        shutil.rmtree(directory)
+
+
+def error_box_over_a_cleared_window():
+    """Behind the first box the program's window is black, not what lay where it opened: a patterned
+    root, and another client's white window beneath it."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        desktop.run("xsetroot", "-mod", "3", "3", "-fg", "white", "-bg", "red")
+        for beneath in ("the root", "another window"):
+            if beneath == "another window":
+                other = desktop.start_program(built.report_clicks, name="report_clicks",
+                                              args=(os.path.join(directory, "clicks"), "400x400+0+0"))
+                desktop.wait_for_window("report_clicks", other)
+            program = start_copy_in(directory, args=("-geometry", "300x300+0+0"))
+            window = desktop.wait_for_window(TITLE, program)
+            box = desktop.wait_for_window("Error", program)
+            desktop.wait_for("the text in the box", lambda: text_shown(box, "the box"))
+            w, g = desktop.geometry(window), desktop.geometry(box)
+            covered = (g.x - g.border - w.x, g.y - g.border - w.y, g.width + 2 * g.border, g.height + 2 * g.border)
+            shown = [p for p in desktop.pixels(desktop.screenshot(window, f"the window over {beneath}"))
+                     if not inside(p[:2], covered)]
+            if shown:
+                fail(f"over {beneath}, {len(shown)} pixels of the window beside the box are not black, as {shown[0]}")
+            program.kill()
+            program.wait()
+            desktop.wait_for("the box to go with its program", lambda: not desktop.find_windows("Error"))
+    finally:
+        shutil.rmtree(directory)
+
+
+def error_box_copies_names_as_they_are():
+    """The box opens with nothing selected; Tab takes the focus from OK to the detail, which selects
+    it (PRIMARY), and Ctrl+C copies it (CLIPBOARD): both hold the path as it is, for a plain name and
+    for a Hebrew one, with nothing added around its names."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        for name in ("plain", "\u05e9\u05dc\u05d5\u05dd/1"):
+            path = os.path.join(directory, name)
+            os.makedirs(path)
+            program = start_copy_in(path)
+            box = desktop.wait_for_window("Error", program)
+            desktop.wait_for("the box to take the keyboard focus", lambda: desktop.focused_window() == box)
+            # OK has the focus, not the detail, which would be selected whole.
+            if selection_text("primary"):
+                fail(f"the box opens with {selection_text('primary')!r} selected")
+            desktop.press_key("Tab")
+            desktop.press_key("ctrl+c")
+            wanted = f"{path}/zeus.bmp: No such file or directory"
+            for selection in ("primary", "clipboard"):
+                copied = desktop.wait_for(f"{selection} to hold the detail",
+                                          lambda: selection_text(selection) or None)
+                desktop.step(f"{selection} holds {copied!r}")
+                if copied != wanted:
+                    fail(f"{selection} holds {copied!r}, not {wanted!r}")
+            program.kill()
+            program.wait()
+            desktop.wait_for("the box to go with its program", lambda: not desktop.find_windows("Error"))
+    finally:
+        shutil.rmtree(directory)
+
+
+def selection_text(selection):
+    """The text that the X selection `selection` holds as UTF-8; empty where none does."""
+    done = subprocess.run(["xclip", "-o", "-selection", selection, "-target", "UTF8_STRING"], capture_output=True,
+                          timeout=desktop.TIMEOUT)
+    return done.stdout.decode() if done.returncode == 0 else ""
+
+
+def error_box_with_the_users_backend():
+    """With GDK_BACKEND naming backends that open no display here (no Wayland compositor), alone or
+    before x11: both boxes show all the same, on the program's X display, and standard error holds
+    the two messages alone."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        for backends in ("wayland", "wayland,x11", "broadway"):
+            program = start_copy_in(directory, env=dict(os.environ, GDK_BACKEND=backends))
+            first = dismiss_error_box(program, "Can't Find Bitmap", 0)
+            dismiss_error_box(program, "Error loading textures", 1, previous=first)
+            expect_status(program, f"both error boxes with GDK_BACKEND={backends}", 1)
+            expect_only_the_messages(f"GDK_BACKEND={backends}")
+    finally:
+        shutil.rmtree(directory)
+
+
+def ungenerated_locale():
+    """The environment with LANG a locale that is not generated here, for which GTK would warn."""
+    if "de_DE.utf8" in desktop.run("locale", "-a").split():
+        fail("de_DE.UTF-8 is generated here: the case needs a locale that is not")
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANGUAGE"}
+    return dict(env, LANG="de_DE.UTF-8")
+
+
+def fonts_with_a_warning(directory):
+    """The environment with a fontconfig configuration, the one in use and an element that fontconfig
+    warns about as it reads it."""
+    config = os.path.join(directory, "fonts.conf")
+    with open(config, "w") as f:
+        f.write(f'<?xml version="1.0"?>\n<fontconfig><include>{os.environ.get("FONTCONFIG_FILE", "/etc/fonts/fonts.conf")}'
+                '</include><unknown-element/></fontconfig>\n')
+    return dict(os.environ, FONTCONFIG_FILE=config)
+
+
+def error_box_writes_only_the_messages():
+    """Standard error holds the two messages alone: with a locale that is not generated, with a
+    fontconfig configuration that fontconfig warns about, and on a session bus that starts no
+    accessibility bus."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        settings = {"an ungenerated locale": ungenerated_locale,
+                    "a fontconfig warning": lambda: fonts_with_a_warning(directory),
+                    "a session bus without at-spi": lambda: desktop.start_session_bus(services=False)
+                    or whole_stacks(os.environ)}
+        for what, env in settings.items():
+            program = start_copy_in(directory, env=env())
+            # Standard error read once both boxes are gone.
+            first = dismiss_error_box(program, None, 0)
+            dismiss_error_box(program, None, 1, previous=first)
+            expect_status(program, f"both error boxes with {what}", 1)
+            expect_only_the_messages(what)
+    finally:
+        shutil.rmtree(directory)
+
+
+def whole_stacks(env):
+    """`env`, under the leak check with whole stacks for every allocation: what a library leaks
+    through GLib is then known by the library's own frame, which testing/leaks.supp can name."""
+    if "LSAN_OPTIONS" not in env:
+        return env
+    return dict(env, LSAN_OPTIONS=env["LSAN_OPTIONS"] + ":fast_unwind_on_malloc=0")
+
+
+def error_box_with_standard_error_gone():
+    """`corvalune 2>&1 | head -1` with an ungenerated locale and a fontconfig warning, for which the
+    box would write: after the first line no one reads standard error, and both boxes show all the
+    same, and status 1."""
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        env = dict(fonts_with_a_warning(directory), **ungenerated_locale())
+        program = desktop.start_program("bash", env=env, args=("-c", 'set -o pipefail; "$0" 2>&1 | head -1 >/dev/null',
+                                                               copy_program_into(directory)))
+        first = dismiss_error_box(program, None, 0)
+        dismiss_error_box(program, None, 1, previous=first)
+        expect_status(program, "both error boxes", 1)
+    finally:
+        shutil.rmtree(directory)
+
+
+def expect_only_the_messages(why):
+    """The program's standard error holds the two messages and nothing else."""
+    lines = desktop.program_stderr().splitlines()
+    if len(lines) != 2 or not lines[0].startswith("Error: Can't Find Bitmap") or lines[1] != "Error: Error loading textures":
+        fail(f"with {why}, standard error holds {lines}, not the two messages alone")
 
 
 def error_box_reads_a_name_as_it_is():
@@ -334,8 +571,10 @@ def error_box_read_by_a_screen_reader():
                                  lambda: wanted <= set(desktop.accessible_nodes("corvalune-error-box"))
                                  and desktop.accessible_nodes("corvalune-error-box"))
         desktop.step(f"accessible: {nodes}")
-        if not any(role == "label" and "zeus.bmp" in name for role, name in nodes):
-            fail(f"no label on the accessibility bus names zeus.bmp: {nodes}")
+        # The names as they are, as standard error has them.
+        detail = f"{directory}/zeus.bmp: No such file or directory"
+        if ("label", detail) not in nodes:
+            fail(f"no label on the accessibility bus reads {detail!r}: {nodes}")
     finally:
         shutil.rmtree(directory)
 
@@ -419,17 +658,28 @@ CASES = {
     "error_box.missing": error_box_missing,
     "error_box.with_the_program_as_process_1": error_box_with_the_program_as_process_1,
     "error_box.dismissed_each_way": error_box_dismissed_each_way,
+    "error_box.dismissed_each_way.in_the_core_font": lambda: error_box_dismissed_each_way(fonts=False),
+    # The focus asked for before fluxbox has shown the box is refused, 2 times in 3.
+    "error_box.under.fluxbox.in_the_core_font": lambda: error_box_under_window_manager("fluxbox", fonts=False, runs=3),
     "error_box.only_for_its_parent": error_box_only_for_its_parent,
     "error_box.goes_with_its_program": error_box_goes_with_its_program,
     "error_box.at_depth_16": error_box_at_depth,
     "error_box.at_depth_30": error_box_at_depth,
     "error_box.at_twice_the_dpi": error_box_at_twice_the_dpi,
-    "error_box.on_a_handheld_screen": error_box_on_a_handheld_screen,
+    "error_box.scaled_by_a_settings_daemon": error_box_scaled_by_a_settings_daemon,
+    "error_box.ignores_resolutions_no_screen_has": error_box_ignores_resolutions_no_screen_has,
     "error_box.reads_a_name_as_it_is": error_box_reads_a_name_as_it_is,
+    "error_box.with_the_users_backend": error_box_with_the_users_backend,
+    "error_box.writes_only_the_messages": error_box_writes_only_the_messages,
+    "error_box.with_standard_error_gone": error_box_with_standard_error_gone,
+    "error_box.copies_names_as_they_are": error_box_copies_names_as_they_are,
+    "error_box.over_a_cleared_window": error_box_over_a_cleared_window,
+    "error_box.keeps_the_file_name_and_the_reason": error_box_keeps_the_file_name_and_the_reason,
     "error_box.read_by_a_screen_reader": error_box_read_by_a_screen_reader,
 }
 for _name in BOX_WINDOW_MANAGERS:
     CASES["error_box.under." + _name] = lambda n=_name: error_box_under_window_manager(n)
+    CASES["error_box.on_a_handheld_screen." + _name] = lambda n=_name: error_box_on_a_handheld_screen(n)
 
 # The X server each case runs against, where it is not a private Xvfb with the default screen (see
 # cases.py).
@@ -437,6 +687,8 @@ SCREENS = {
     "error_box.fits_a_small_screen": "640x480x24",
     "error_box.at_depth_16": "1024x768x16",
     "error_box.at_depth_30": "1024x768x30",
-    "error_box.on_a_handheld_screen": "320x240x24",
+    "error_box.keeps_the_file_name_and_the_reason": "320x240x24",
     "error_box.at_twice_the_dpi": "1600x1200x24",  # room for the box at twice its size
+    "error_box.scaled_by_a_settings_daemon": "1600x1200x24",
 }
+SCREENS.update({"error_box.on_a_handheld_screen." + _name: "320x240x24" for _name in BOX_WINDOW_MANAGERS})

@@ -116,7 +116,7 @@ def start_jwm(config):
 
 
 def start_named_window_manager(name):
-    """Starts window manager `name` (fluxbox, evilwm, openbox, jwm or twm) in its own configuration,
+    """Starts window manager `name` (fluxbox, evilwm, openbox, jwm, twm or icewm) in its own configuration,
     with a home of its own in the output directory; the cases wait for it through the windows it frames."""
     if name == "twm":
         return start_window_manager(os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc"))
@@ -140,14 +140,30 @@ def start_named_window_manager(name):
     return manager
 
 
-def start_session_bus():
+# A session bus that starts no services: no accessibility bus for a screen reader to be reached on.
+_BUS_WITHOUT_SERVICES = """<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+"""
+
+
+def start_session_bus(services=True):
     """Starts a D-Bus session bus for the rest of the case and puts its address in the environment,
-    where the accessibility bus is started on demand."""
+    where the accessibility bus is started on demand; without `services`, a bus that starts none."""
+    config = ("--session",)
+    if not services:
+        path = os.path.join(_out_dir, "bus-without-services.conf")
+        with open(path, "w") as f:
+            f.write(_BUS_WITHOUT_SERVICES)
+        config = (f"--config-file={path}",)
     read, write = os.pipe()
     # In a process group of its own, with the services it starts (the accessibility bus and its
     # daemon), which the case's end stops with it.
     with open(os.path.join(_out_dir, "dbus.stderr"), "wb") as stderr:
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write}"],
+        bus = subprocess.Popen(["dbus-daemon", *config, "--nofork", f"--print-address={write}"],
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr, pass_fds=(write,),
                                start_new_session=True)
     os.close(write)
@@ -285,6 +301,17 @@ def children(window):
             child, width, height, x, y = match.groups()
             found.append((int(child, 16), Geometry(int(x), int(y), int(width), int(height), None, None)))
     return found
+
+
+def work_area():
+    """x, y, width and height of the work area that the window manager names (_NET_WORKAREA), the
+    screen where it names none."""
+    done = subprocess.run(["xprop", "-root", "-notype", "_NET_WORKAREA"], capture_output=True, text=True,
+                          timeout=TIMEOUT)
+    numbers = re.findall(r"\d+", done.stdout.partition("=")[2])
+    if done.returncode == 0 and len(numbers) >= 4:
+        return tuple(int(n) for n in numbers[:4])
+    return (0, 0, *screen_size())
 
 
 @functools.lru_cache(maxsize=None)
@@ -449,6 +476,25 @@ def read_text(image):
     done = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "6"], input=enlarged, capture_output=True,
                           timeout=60, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
     return done.stdout.decode("utf-8", errors="replace")
+
+
+def selection_owner(name):
+    """The window that owns the X selection `name`, or 0."""
+    import ctypes
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XGetSelectionOwner.restype = ctypes.c_ulong
+    xlib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(None)
+    if not display:
+        fail("cannot open the display to ask for a selection's owner")
+    owner = xlib.XGetSelectionOwner(display, xlib.XInternAtom(display, name.encode(), 0))
+    xlib.XCloseDisplay(display)
+    return owner
 
 
 def destroy_window(window):

@@ -176,11 +176,13 @@ def startup_failure(prepare, message, closed=None):
         def first_shown():
             expect_reads(expected.get("reads"))
             expect_no_toolkit_in(program)
+            expect_nothing_open(program, directory)
         first = dismiss_error_box(program, message if readable else None, 0, closed, while_shown=first_shown)
         detail = expected.get("detail")
         if detail and detail not in desktop.program_stderr().splitlines()[0]:
             fail(f"the first message does not say {detail!r}")
-        # Once the reader has given up, it holds nothing in the program's directory open.
+        # Once the reader has given up, it holds nothing in the program's directory open, from the
+        # first box on.
         dismiss_error_box(program, "Error loading textures" if readable else None, 1, closed,
                           previous=None if readable else first,
                           while_shown=lambda: expect_nothing_open(program, directory))
@@ -209,12 +211,15 @@ def expect_nothing_open(program, directory):
 
 
 def no_display():
+    """No display opens: DISPLAY unset, naming no server, or -display naming none while DISPLAY names
+    one that opens. The toolkit's line alone, and status 1."""
     unused = next(n for n in range(59999, 50000, -1) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
-    for name, display in (("unset", None), ("without-server", f"unix:{unused}")):
+    for name, display, args in (("unset", None, ()), ("without-server", f"unix:{unused}", ()),
+                                ("elsewhere", "server", ("-display", f"unix:{unused}"))):
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         if display:
-            env["DISPLAY"] = display
-        program = desktop.start_program(built.program, name=f"display-{name}", env=env)
+            env["DISPLAY"] = desktop.start_x_server() if display == "server" else display
+        program = desktop.start_program(built.program, name=f"display-{name}", env=env, args=args)
         expect_status(program, f"starting with DISPLAY {name}", 1)
         lines = desktop.program_stderr(f"display-{name}").splitlines()
         # No box can show, so none is tried.
@@ -314,22 +319,29 @@ def started_by_another_name():
 def toolkit_failure(server_options):
     """Where the toolkit cannot make its window on a display that opens (no GLX), the box shows
     its message there, standard error holds it, and the program ends with status 1. With
-    `server_options`, on a second Xvfb without GLX, named by DISPLAY and, while DISPLAY names the
-    case's own (with GLX), by -display; else on the case's own (an 8-bit screen, SCREENS)."""
+    `server_options`, on a second Xvfb without GLX, named by DISPLAY; while DISPLAY names the case's
+    own (with GLX), by -display, and by the second of two, which the toolkit takes; and by DISPLAY
+    after a -display with no name, which the toolkit refuses. Else on the case's own (an 8-bit
+    screen, SCREENS)."""
+    no_glx = "freeglut: OpenGL GLX extension not supported by display"
     if server_options:
         without_glx = desktop.start_x_server(*server_options)
         with_glx = os.environ["DISPLAY"]
         os.environ["DISPLAY"] = without_glx  # where the helpers look for the box
-        starts = {"DISPLAY": (dict(os.environ), ()),
-                  "-display": (dict(os.environ, DISPLAY=with_glx), ("-display", without_glx))}
+        elsewhere = dict(os.environ, DISPLAY=with_glx)
+        starts = {"DISPLAY": (dict(os.environ), (), no_glx),
+                  "-display": (elsewhere, ("-display", without_glx), no_glx),
+                  "the second -display": (elsewhere, ("-display", with_glx, "-display", without_glx), no_glx),
+                  "DISPLAY, after a -display with no name": (
+                      dict(os.environ), ("-display",), "freeglut: -display parameter must be followed by display name")}
     else:
-        starts = {"DISPLAY": (None, ())}
-    for how, (env, args) in starts.items():
+        starts = {"DISPLAY": (None, (), no_glx)}
+    for how, (env, args, message) in starts.items():
         program = desktop.start_program(built.program, env=env, args=args)
         dismiss_error_box(program, "Can't Open Window", 0)
         expect_status(program, f"the box, the display named by {how}", 1)
         lines = desktop.program_stderr().splitlines()
-        if len(lines) != 1 or "freeglut: OpenGL GLX extension not supported by display" not in lines[0]:
+        if len(lines) != 1 or message not in lines[0]:
             fail(f"the display named by {how}, standard error holds {lines}, not the toolkit's message alone")
 
 

@@ -23,14 +23,18 @@ struct Detail {
     std::string rest;
 };
 
-// Splits visible `detail` after its path: before its last ": ", where the program's messages put
-// it. A detail without ": " is all rest.
-Detail splitDetail(const std::string& detail);
+// The detail for the bytes of `path` (may be empty) and of `reason`, which the box is given apart,
+// as either may hold ": ".
+Detail detailFor(const std::string& path, const std::string& reason);
 
 // `path` isolated from the sentence around it, so that no name in it can reorder what lies outside
 // it: a left-to-right isolate, as paths run from their root, with each name in it in an isolate of
 // its own, so that a right-to-left name still reads right to left between its slashes.
 std::string isolatedPath(const std::string& path);
+
+// Shown text as it is copied and read out: without the isolates that keep its names apart on
+// screen, which visible text holds only as codes.
+std::string withoutIsolates(const std::string& shown);
 
 // Stands for the characters cut out of a detail too long for the screen.
 inline constexpr const char* ELLIPSIS = "\u2026";

@@ -1,5 +1,5 @@
 // The error box's texts and its layout in the core font, with no display.
-#include "platform/error_box_layout.h"
+#include "error_box/layout.h"
 
 #include <pango/pango.h>
 
@@ -98,10 +98,9 @@ std::string visibleText(const std::string& bytes) {
     return out;
 }
 
-Detail splitDetail(const std::string& detail) {
-    const size_t end = detail.rfind(": ");
-    if (end == std::string::npos) return {"", detail};
-    return {detail.substr(0, end), detail.substr(end)};
+Detail detailFor(const std::string& path, const std::string& reason) {
+    if (path.empty()) return {"", visibleText(reason)};
+    return {visibleText(path), reason.empty() ? "" : ": " + visibleText(reason)};
 }
 
 std::string isolatedPath(const std::string& path) {
@@ -117,6 +116,16 @@ std::string isolatedPath(const std::string& path) {
         start = slash + 1;
     }
     return out + PDI;
+}
+
+std::string withoutIsolates(const std::string& shown) {
+    std::string out;
+    for (const char* at = shown.c_str(); *at; at = g_utf8_next_char(at)) {
+        const gunichar c = g_utf8_get_char(at);
+        const char* next = g_utf8_next_char(at);
+        if (c < 0x2066 || c > 0x2069) out.append(at, next);
+    }
+    return out;
 }
 
 Detail shortenDetail(const Detail& detail, const DetailFits& fits) {

@@ -1,15 +1,16 @@
-// corvalune-error-box PARENT DISPLAY TEXT [DETAIL]: the program's error box, a modal dialog titled
-// "Error" on X display DISPLAY (empty: $DISPLAY) with TEXT, DETAIL beneath it (selectable) and an OK
-// button, until the user presses OK, Return or Escape, or closes it, or until the process PARENT,
-// which started it, ends. showError starts it from beside the executable and waits for it, so that
-// the libraries that draw it are loaded only by a start that shows a box.
+// corvalune-error-box PARENT DISPLAY TEXT [PATH DETAIL]: the program's error box, a modal dialog
+// titled "Error" on X display DISPLAY (empty: $DISPLAY) with TEXT, "PATH: DETAIL" beneath it
+// (selectable; PATH may be empty) and an OK button, until the user presses OK, Return or Escape,
+// or closes it, or until the process PARENT, which started it, ends. showError starts it from
+// beside the executable and waits for it, so that the libraries that draw it are loaded only by a
+// start that shows a box.
 // GTK does the dialog: the focus, the theme, scaling, every visual, fonts, line breaking. What it
 // does not do is done here: names shown honestly (visibleText, isolatedPath) and a detail too tall
 // for the work area, frame included, shortened in the middle. Where fontconfig finds no font at
 // all, GTK would draw empty squares, and on a screen of 8 bits nothing: the box is then drawn in
 // the X server's core font with Xlib.
 // Status 0 once dismissed; 1, having said why on standard error, when no box can be shown.
-#include "platform/error_box_layout.h"
+#include "error_box/layout.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -19,6 +20,7 @@
 #include <fontconfig/fontconfig.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -34,6 +36,19 @@ namespace {
 const char* const BOX_TITLE = "Error";
 
 void sayNoBox(const std::string& why) { std::fprintf(stderr, "corvalune: no error box: %s\n", why.c_str()); }
+
+// Fontconfig reads its configuration once, writing what it finds wrong there ("unknown element")
+// straight to standard error, which is the program's: into /dev/null instead.
+void readFontConfigurationQuietly() {
+    std::fflush(stderr);
+    const int error = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (error >= 0 && null >= 0) dup2(null, 2);
+    FcInit();
+    if (error >= 0 && null >= 0) dup2(error, 2);
+    if (error >= 0) close(error);
+    if (null >= 0) close(null);
+}
 
 // Whether fontconfig knows a single font.
 bool anyFont() {
@@ -62,6 +77,8 @@ struct ShownBox {
     std::vector<GtkWidget*> labels;       // the text's and the detail's
     int widestLabels = 0;                 // characters, as the dialog has them
     int frameWidth = 0, frameHeight = 0;  // what the window manager's frame adds
+    bool moved = false;                   // and since then asked to lie at
+    int askedX = 0, askedY = 0;
     GMainLoop* loop = nullptr;
 };
 
@@ -85,7 +102,10 @@ void fitDetail(ShownBox& box) {
         return width <= roomWidth;
     };
     auto show = [&](const Detail& detail) {
-        gtk_label_set_text(GTK_LABEL(box.detailLabel), shownDetail(detail).c_str());
+        const std::string shown = shownDetail(detail);
+        gtk_label_set_text(GTK_LABEL(box.detailLabel), shown.c_str());
+        // Screen readers read the names as they are, as they are copied.
+        atk_object_set_name(gtk_widget_get_accessible(box.detailLabel), withoutIsolates(shown).c_str());
         gtk_widget_set_visible(box.detailLabel, !detail.path.empty() || !detail.rest.empty());
     };
     // As many characters to a line as the room takes with the whole detail, its widest.
@@ -107,14 +127,67 @@ void fitDetail(ShownBox& box) {
     gtk_window_resize(GTK_WINDOW(box.dialog), width, height);
 }
 
+// Where the box lies on the screen with the window manager's frame: the window that is the root's
+// child, its X border included, which GDK's frame extents leave out (twm's, evilwm's, fluxbox's).
+GdkRectangle outerFrame(GdkWindow* window) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(window, &frame);
+    if (!GDK_IS_X11_WINDOW(window)) return frame;
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    GdkDisplay* gdkDisplay = gdk_window_get_display(window);
+    gdk_x11_display_error_trap_push(gdkDisplay);  // a frame may go meanwhile
+    Window outer = GDK_WINDOW_XID(window), root = None, parent = None;
+    for (;;) {
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, outer, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root || parent == None) break;
+        outer = parent;
+    }
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    Window rootOfFrame = None, child = None;
+    if (XGetGeometry(display, outer, &rootOfFrame, &x, &y, &width, &height, &border, &depth) &&
+        XTranslateCoordinates(display, outer, rootOfFrame, 0, 0, &x, &y, &child)) {
+        // In GDK's units, as the work area is: whole pixels times its scale.
+        const int b = static_cast<int>(border), scale = gdk_window_get_scale_factor(window);
+        const int left = x - b, top = y - b;
+        const int right = x + static_cast<int>(width) + b, bottom = y + static_cast<int>(height) + b;
+        auto down = [scale](int at) { return at >= 0 ? at / scale : -((-at + scale - 1) / scale); };
+        frame.x = down(left), frame.y = down(top);
+        frame.width = -down(-right) - frame.x, frame.height = -down(-bottom) - frame.y;
+    }
+    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
+    return frame;
+}
+
+// How far [at, at + size) moves to lie inside [start, start + room): to its start where it is larger.
+int shiftInto(int at, int size, int start, int room) {
+    if (at < start || size > room) return start - at;
+    return std::min(0, start + room - (at + size));
+}
+
+// Moves the box, frame included, into the work area by as much as it lies outside it: where a frame
+// stands beside the position asked for is each window manager's own (twm puts the frame's inside
+// there, its border outside), but it moves as the position asked for does.
+void keepInWorkArea(ShownBox& box, const GdkRectangle& frame) {
+    const int dx = shiftInto(frame.x, frame.width, box.workArea.x, box.workArea.width);
+    const int dy = shiftInto(frame.y, frame.height, box.workArea.y, box.workArea.height);
+    if (dx == 0 && dy == 0) return;
+    if (!box.moved) gtk_window_get_position(GTK_WINDOW(box.dialog), &box.askedX, &box.askedY);
+    box.moved = true;
+    box.askedX += dx, box.askedY += dy;
+    gtk_window_move(GTK_WINDOW(box.dialog), box.askedX, box.askedY);
+}
+
 // Once the window manager has framed the box (or not): the frame's measures known, the detail fits
 // the work area with them, and the box, frame included, lies inside the work area. The keyboard's
 // focus goes to the box, also where no window manager hands it out.
 gboolean onMapped(GtkWidget* dialog, GdkEvent*, gpointer data) {
     ShownBox& box = *static_cast<ShownBox*>(data);
     GdkWindow* window = gtk_widget_get_window(dialog);
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(window, &frame);
+    GdkRectangle frame = outerFrame(window);
     const int frameWidth = frame.width - gdk_window_get_width(window);
     const int frameHeight = frame.height - gdk_window_get_height(window);
     if (frameWidth != box.frameWidth || frameHeight != box.frameHeight) {
@@ -123,18 +196,62 @@ gboolean onMapped(GtkWidget* dialog, GdkEvent*, gpointer data) {
     }
     int width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(dialog), &width, &height);
-    const int outerWidth = width + box.frameWidth, outerHeight = height + box.frameHeight;
-    if (frame.x < box.workArea.x || frame.y < box.workArea.y ||
-        frame.x + outerWidth > box.workArea.x + box.workArea.width ||
-        frame.y + outerHeight > box.workArea.y + box.workArea.height) {
-        gtk_window_move(GTK_WINDOW(dialog), box.workArea.x + std::max(0, (box.workArea.width - outerWidth) / 2),
-                        box.workArea.y + std::max(0, (box.workArea.height - outerHeight) / 2));
+    frame.width = width + box.frameWidth, frame.height = height + box.frameHeight;
+    keepInWorkArea(box, frame);
+    if (GDK_IS_X11_WINDOW(window)) {
+        gtk_window_present_with_time(GTK_WINDOW(dialog), gdk_x11_get_server_time(window));
+    } else {
+        gtk_window_present(GTK_WINDOW(dialog));
     }
-    gtk_window_present_with_time(GTK_WINDOW(dialog), gdk_x11_get_server_time(window));
+    return FALSE;
+}
+
+// A window manager may place the frame again after the box is shown (icewm does): into the work
+// area again.
+gboolean onMoved(GtkWidget* dialog, GdkEvent*, gpointer data) {
+    if (gtk_widget_get_mapped(dialog))
+        keepInWorkArea(*static_cast<ShownBox*>(data), outerFrame(gtk_widget_get_window(dialog)));
     return FALSE;
 }
 
 void onResponse(GtkDialog* dialog, int, gpointer) { gtk_widget_destroy(GTK_WIDGET(dialog)); }
+
+// The detail's selected text as it is copied: the names as they are, without their isolates.
+std::string selectedText(GtkLabel* label) {
+    int start = 0, end = 0;
+    if (!gtk_label_get_selection_bounds(label, &start, &end)) return "";
+    const char* text = gtk_label_get_text(label);
+    return withoutIsolates(std::string(g_utf8_offset_to_pointer(text, start), g_utf8_offset_to_pointer(text, end)));
+}
+
+// Ctrl+C and the label's menu's Copy, in place of the label's own copy.
+void onCopy(GtkLabel* label, gpointer) {
+    g_signal_stop_emission_by_name(label, "copy-clipboard");
+    const std::string copied = selectedText(label);
+    if (!copied.empty()) {
+        gtk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(label), GDK_SELECTION_CLIPBOARD), copied.c_str(),
+                               -1);
+    }
+}
+
+void givePrimary(GtkClipboard*, GtkSelectionData* data, guint, gpointer label) {
+    gtk_selection_data_set_text(data, selectedText(GTK_LABEL(label)).c_str(), -1);
+}
+
+// The label offers its selection as PRIMARY as it changes, then tells of its cursor, at the
+// selection's moving end: the same offer made again, in the label's name (which keeps the label's
+// selection), with the text as copied.
+void onSelected(GObject* label, GParamSpec*, gpointer) {
+    GtkClipboard* primary = gtk_widget_get_clipboard(GTK_WIDGET(label), GDK_SELECTION_PRIMARY);
+    if (gtk_clipboard_get_owner(primary) != label || selectedText(GTK_LABEL(label)).empty()) return;
+    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+    gtk_target_list_add_text_targets(list, 0);
+    int count = 0;
+    GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+    gtk_clipboard_set_with_owner(primary, targets, static_cast<guint>(count), givePrimary, nullptr, label);
+    gtk_target_table_free(targets, count);
+    gtk_target_list_unref(list);
+}
 
 // Dismissed, closed, or its window destroyed by another client: the box is done.
 void onDestroyed(GtkWidget*, gpointer data) { g_main_loop_quit(static_cast<ShownBox*>(data)->loop); }
@@ -174,7 +291,8 @@ int showWithGtk(const std::string& text, const Detail& detail) {
     }
     pango_attr_list_unref(noHyphens);
     gtk_label_set_selectable(GTK_LABEL(box.detailLabel), TRUE);
-    GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(box.dialog), GTK_RESPONSE_OK);
+    g_signal_connect(box.detailLabel, "copy-clipboard", G_CALLBACK(onCopy), nullptr);
+    g_signal_connect(box.detailLabel, "notify::cursor-position", G_CALLBACK(onSelected), nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(box.dialog), GTK_RESPONSE_OK);
 
     GdkDisplay* display = gdk_display_get_default();
@@ -187,9 +305,10 @@ int showWithGtk(const std::string& text, const Detail& detail) {
     g_signal_connect(box.dialog, "response", G_CALLBACK(onResponse), nullptr);
     g_signal_connect(box.dialog, "destroy", G_CALLBACK(onDestroyed), &box);
     g_signal_connect(box.dialog, "map-event", G_CALLBACK(onMapped), &box);
+    g_signal_connect(box.dialog, "configure-event", G_CALLBACK(onMoved), &box);
+    // GTK's dialog gives OK the focus, passing over labels such as the detail, which would be selected
+    // whole.
     gtk_widget_show(box.dialog);
-    // The OK button has the focus, not the detail, which would be selected whole.
-    gtk_widget_grab_focus(ok);
     g_main_loop_run(box.loop);
     g_main_loop_unref(box.loop);
     return 0;
@@ -357,18 +476,52 @@ int showInCoreFont(const char* displayName, const std::string& text, const Detai
 
 }  // namespace
 
+// GLib's, GTK's and the accessibility bridge's messages that end nothing ("Locale not supported by
+// C library", no accessibility bus) are not the user's business: standard error is the program's.
+GLogWriterOutput onlyFatal(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+    if (!(level & (G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL))) return G_LOG_WRITER_HANDLED;
+    return g_log_writer_default(level, fields, count, data);
+}
+
+// Resolutions that a screen may have: from half of 96 dpi to eight times.
+constexpr double LOWEST_DPI = 48, HIGHEST_DPI = 768;
+
+// Xft.dpi's `setting` where it is a resolution that a screen may have, else 0.
+double resolution(const char* setting) {
+    char* end = nullptr;
+    const double dpi = std::strtod(setting, &end);
+    // Also false for NaN.
+    return end != setting && dpi >= LOWEST_DPI && dpi <= HIGHEST_DPI ? dpi : 0;
+}
+
 // GTK scales its windows by GDK_SCALE or by a desktop's settings daemon; Xft.dpi alone only enlarges
 // its fonts. Where neither says, a resolution of twice 96 dpi or more scales the whole box, as the
 // settings daemon of a desktop would: by the whole times of 96 dpi, with the fonts at 96 dpi in it.
-void scaleByResolution(Display* display) {
-    if (std::getenv("GDK_SCALE")) return;
+// Returns whether GTK must not take Xft.dpi for its fonts: where, with no daemon, it is no
+// resolution that a screen may have (inf, 1e10, 960 would make a box larger than the screen).
+bool scaleByResolution(Display* display) {
     const std::string settings = "_XSETTINGS_S" + std::to_string(DefaultScreen(display));
-    const bool daemon = XGetSelectionOwner(display, XInternAtom(display, settings.c_str(), False)) != None;
-    const char* dpi = XGetDefault(display, "Xft", "dpi");
-    const int scale = dpi ? static_cast<int>(std::strtod(dpi, nullptr) / 96) : 1;
-    if (daemon || scale < 2) return;
-    setenv("GDK_SCALE", std::to_string(scale).c_str(), 1);
-    setenv("GDK_DPI_SCALE", std::to_string(1.0 / scale).c_str(), 1);
+    if (XGetSelectionOwner(display, XInternAtom(display, settings.c_str(), False)) != None) return false;
+    const char* setting = XGetDefault(display, "Xft", "dpi");
+    if (!setting) return false;
+    const double dpi = resolution(setting);
+    if (dpi == 0) return true;
+    const int scale = static_cast<int>(dpi / 96);
+    if (scale >= 2 && !std::getenv("GDK_SCALE")) {
+        setenv("GDK_SCALE", std::to_string(scale).c_str(), 1);
+        setenv("GDK_DPI_SCALE", std::to_string(1.0 / scale).c_str(), 1);
+    }
+    return false;
+}
+
+// The display that the box opens on: where the user's GDK_BACKEND names backends, the first of
+// them that opens; else, or where none does, the X display of the program's window.
+bool openDisplay() {
+    const char* backends = std::getenv("GDK_BACKEND");
+    if (backends && *backends && gtk_init_check(nullptr, nullptr)) return true;
+    unsetenv("GDK_BACKEND");
+    gdk_set_allowed_backends("x11");
+    return gtk_init_check(nullptr, nullptr);
 }
 
 // GTK 3 draws on screens of true or direct colour alone: on one of 8 bits, say, its dialog stays
@@ -379,8 +532,8 @@ bool drawnByGtk(Display* display) {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: corvalune-error-box PARENT DISPLAY TEXT [DETAIL]\n");
+    if (argc != 4 && argc != 6) {
+        std::fprintf(stderr, "usage: corvalune-error-box PARENT DISPLAY TEXT [PATH DETAIL]\n");
         return 2;
     }
     // The box is the program's: it goes when the program does, killed or not. Should the program
@@ -388,23 +541,23 @@ int main(int argc, char** argv) {
     // is no sign (a program run as a container's first process is process 1 itself).
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (std::to_string(getppid()) != argv[1]) return 1;
+    g_log_set_writer_func(onlyFatal, nullptr, nullptr);
+    readFontConfigurationQuietly();
 
     const std::string text = visibleText(argv[3]);
-    const Detail detail = splitDetail(visibleText(argc == 5 ? argv[4] : ""));
+    const Detail detail = argc == 6 ? detailFor(argv[4], argv[5]) : Detail{};
     const char* displayName = *argv[2] ? argv[2] : nullptr;
     // What the screen asks of the box, looked at before GTK opens the display; where it does not
     // open, GTK says so.
     Display* display = XOpenDisplay(displayName);
     const bool gtkDraws = !display || drawnByGtk(display);
-    if (display && gtkDraws) scaleByResolution(display);
+    const bool ignoreResolution = display && gtkDraws && scaleByResolution(display);
     if (display) XCloseDisplay(display);
     if (!anyFont() || !gtkDraws) {
         const int status = showInCoreFont(displayName, text, detail);
         FcFini();  // its caches, which it holds by offsets that a leak check cannot follow
         return status;
     }
-    // The toolkit's display is an X one, whatever else the session offers.
-    gdk_set_allowed_backends("x11");
     // Without a session bus there is no screen reader to reach, and looking for one would start a
     // bus of its own that outlives the box.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -413,10 +566,13 @@ int main(int argc, char** argv) {
         setenv("NO_AT_BRIDGE", "1", 1);
     }
     if (displayName) setenv("DISPLAY", displayName, 1);
-    if (!gtk_init_check(nullptr, nullptr)) {
+    if (!openDisplay()) {
         const char* name = std::getenv("DISPLAY");
         sayNoBox(std::string("cannot open display '") + (name ? name : "") + "'");
         return 1;
+    }
+    if (ignoreResolution && GDK_IS_X11_DISPLAY(gdk_display_get_default())) {
+        g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", 96 * 1024, nullptr);
     }
     const int status = showWithGtk(text, detail);
     // Fonts let go as where no font was found: the font map that held them first.
