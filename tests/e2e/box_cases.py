@@ -601,7 +601,8 @@ def error_box_starts_no_session_bus():
         env = {k: v for k, v in os.environ.items()
                if k not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "AT_SPI_BUS_ADDRESS")}
         env["PATH"] = directory + os.pathsep + env.get("PATH", os.defpath)
-        program = start_copy_in(directory, env=env)
+        # Under the leak check, what the bridge leaks where it finds no bus is known by its frame.
+        program = start_copy_in(directory, env=whole_stacks(env))
         first = dismiss_error_box(program, "Can't Find Bitmap", 0)
         dismiss_error_box(program, "Error loading textures", 1, previous=first)
         expect_status(program, "both error boxes", 1)
