@@ -2,6 +2,7 @@
 under window managers, in every script, and read by OCR and by a screen reader."""
 
 import os
+import shlex
 import shutil
 import signal
 import struct
@@ -579,6 +580,39 @@ def error_box_read_by_a_screen_reader():
         shutil.rmtree(directory)
 
 
+# Where libdbus looks for dbus-launch first; only where it finds none there does it look on PATH.
+DBUS_LAUNCH = "/usr/bin/dbus-launch"
+
+
+def error_box_starts_no_session_bus():
+    """Where no session bus runs (no DBUS_SESSION_BUS_ADDRESS, no $XDG_RUNTIME_DIR/bus), both boxes
+    show and neither runs dbus-launch, which on a desktop with dbus-x11 would start a bus and
+    accessibility services that outlive the box: a dbus-launch first on PATH notes any run."""
+    if os.path.exists(DBUS_LAUNCH):
+        fail(f"{DBUS_LAUNCH} is installed (dbus-x11), which libdbus runs before any on PATH: "
+             "the case needs a machine without it")
+    directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
+    try:
+        ran = os.path.join(directory, "dbus-launch-ran")
+        stub = os.path.join(directory, "dbus-launch")
+        with open(stub, "w") as f:
+            f.write(f'#!/bin/sh\necho "$*" >>{shlex.quote(ran)}\nexit 1\n')
+        os.chmod(stub, 0o755)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "AT_SPI_BUS_ADDRESS")}
+        env["PATH"] = directory + os.pathsep + env.get("PATH", os.defpath)
+        # Under the leak check, what the bridge leaks where it finds no bus is known by its frame.
+        program = start_copy_in(directory, env=whole_stacks(env))
+        first = dismiss_error_box(program, "Can't Find Bitmap", 0)
+        dismiss_error_box(program, "Error loading textures", 1, previous=first)
+        expect_status(program, "both error boxes", 1)
+        if os.path.exists(ran):
+            with open(ran) as f:
+                fail(f"without a session bus the box ran dbus-launch {f.read().strip()!r}")
+    finally:
+        shutil.rmtree(directory)
+
+
 def error_box_isolates_each_name():
     """A directory named with two Hebrew letters, alef then bet, holding one named "1": the digit
     stands after the Hebrew name, right of it, as the path runs. Unisolated, the digit would join the
@@ -676,6 +710,7 @@ CASES = {
     "error_box.over_a_cleared_window": error_box_over_a_cleared_window,
     "error_box.keeps_the_file_name_and_the_reason": error_box_keeps_the_file_name_and_the_reason,
     "error_box.read_by_a_screen_reader": error_box_read_by_a_screen_reader,
+    "error_box.starts_no_session_bus": error_box_starts_no_session_bus,
 }
 for _name in BOX_WINDOW_MANAGERS:
     CASES["error_box.under." + _name] = lambda n=_name: error_box_under_window_manager(n)
