@@ -587,10 +587,9 @@ DBUS_LAUNCH = "/usr/bin/dbus-launch"
 def error_box_starts_no_session_bus():
     """Where no session bus runs (no DBUS_SESSION_BUS_ADDRESS, no $XDG_RUNTIME_DIR/bus), both boxes
     show and neither runs dbus-launch, which on a desktop with dbus-x11 would start a bus and
-    accessibility services that outlive the box: a dbus-launch first on PATH notes any run."""
-    if os.path.exists(DBUS_LAUNCH):
-        fail(f"{DBUS_LAUNCH} is installed (dbus-x11), which libdbus runs before any on PATH: "
-             "the case needs a machine without it")
+    accessibility services that outlive the box: a dbus-launch first on PATH notes any run, and
+    where dbus-x11 is installed, whose dbus-launch libdbus runs before any on PATH, it takes that
+    one's place in a mount namespace of the case's own."""
     directory = tempfile.mkdtemp(prefix="corvalune-e2e-")
     try:
         ran = os.path.join(directory, "dbus-launch-ran")
@@ -602,7 +601,15 @@ def error_box_starts_no_session_bus():
                if k not in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "AT_SPI_BUS_ADDRESS")}
         env["PATH"] = directory + os.pathsep + env.get("PATH", os.defpath)
         # Under the leak check, what the bridge leaks where it finds no bus is known by its frame.
-        program = start_copy_in(directory, env=whole_stacks(env))
+        env = whole_stacks(env)
+        if os.path.exists(DBUS_LAUNCH):
+            # As root, a namespace of mounts alone; otherwise one of users too, in which the user is root.
+            as_user = () if os.geteuid() == 0 else ("--map-root-user",)
+            program = desktop.start_program("unshare", env=env, args=(
+                *as_user, "--mount", "sh", "-c", 'mount --bind "$0" "$1" && exec "$2"', stub, DBUS_LAUNCH,
+                copy_program_into(directory)))
+        else:
+            program = start_copy_in(directory, env=env)
         first = dismiss_error_box(program, "Can't Find Bitmap", 0)
         dismiss_error_box(program, "Error loading textures", 1, previous=first)
         expect_status(program, "both error boxes", 1)
