@@ -51,7 +51,11 @@ mergeInto(LibraryManager.library, {
       webGlut.call(function() { onKeydown(event); });
     };
     window.addEventListener('keydown', GLUT.onKeydown, true);
+    // The canvas's drawing buffer follows its size on the screen (page.js), and the scene with it.
     _glutReshapeWindow(Module['canvas'].width, Module['canvas'].height);
+    corvalunePage.onReshape(function(width, height) {
+      webGlut.call(function() { _glutReshapeWindow(width, height); });
+    });
     requestAnimationFrame(webGlut.pass);
     throw 'unwind';
   },

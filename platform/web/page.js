@@ -61,7 +61,41 @@ const corvalunePage = (function () {
     if (errors.length === 1) showNextError();
   }
 
+  // The drawing buffer is the canvas's size on the screen in device pixels, so that a texel shows
+  // as sharp as the screen can show it. Each new size (a resized window, a phone turned, a zoom,
+  // another screen) goes to the program's reshape once it runs; before, the buffer takes it, for
+  // the first frame. From the CSS size times the ratio: chromium's own device-pixel size leaves out
+  // an emulated ratio.
+  let reshape = null;
+  let cssSize = null;
+  function fitBuffer() {
+    const width = Math.round(cssSize.inlineSize * devicePixelRatio);
+    const height = Math.round(cssSize.blockSize * devicePixelRatio);
+    if (width < 1 || height < 1 || (width === canvas.width && height === canvas.height)) return;
+    if (reshape) {
+      reshape(width, height);
+    } else {
+      canvas.width = width;
+      canvas.height = height;
+    }
+  }
+  new ResizeObserver((entries) => {
+    cssSize = entries[entries.length - 1].contentBoxSize[0];
+    fitBuffer();
+  }).observe(canvas);
+  function watchRatio() {  // a ratio of its own for each screen and zoom
+    matchMedia('(resolution: ' + devicePixelRatio + 'dppx)').addEventListener('change', () => {
+      if (cssSize) fitBuffer();
+      watchRatio();
+    }, {once: true});
+  }
+  watchRatio();
+  function onReshape(handler) {
+    reshape = handler;
+  }
+
   function ended(code) {
+    reshape = null;
     status.textContent = 'Corvalune has ended' + (code === 0 ? '.' : ' (status ' + code + ').') +
       ' Reload the page to start it again.';
     document.body.classList.add('ended');
@@ -193,7 +227,8 @@ const corvalunePage = (function () {
     });
   }
 
-  return {directory, fetchBitmap, fetched, fetchedBytes: () => bitmap.bytes, showError, ended, attachMenu, menuIsOpen};
+  return {directory, fetchBitmap, fetched, fetchedBytes: () => bitmap.bytes, showError, ended, attachMenu, menuIsOpen,
+          onReshape};
 })();
 
 var Module = {

@@ -99,9 +99,10 @@ class Session:
         elif bitmap == "malformed":
             with open(bitmap_path, "wb") as f:
                 f.write(b"BM not a bitmap")
-        if canvas:
+        if canvas:  # the canvas held at a size on the screen, which is its drawing buffer's at a ratio of 1
             index = os.path.join(page, "index.html")
-            text = open(index).read().replace('width="300" height="300"', 'width="%d" height="%d"' % canvas)
+            text = open(index).read().replace("</style>", "#view { flex: none; width: %dpx; height: %dpx; min-height: 0; }"
+                                              "\n</style>" % canvas)
             open(index, "w").write(text)
         self.server = browser.Server(self.root, drop)
         self.browser = browser.Browser()
@@ -315,7 +316,7 @@ def case_menu_near_the_edge(args):
         b.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=False)
         session.open_page()
         session.wait_running()
-        b.evaluate("window.scrollTo(0, document.getElementById('canvas').offsetTop), true")
+        b.evaluate("window.scrollTo(0, document.getElementById('canvas').getBoundingClientRect().top + scrollY), true")
         # The page without its scroll bars.
         width, height = b.evaluate("[document.documentElement.clientWidth, document.documentElement.clientHeight]")
         at = (width - 12, height - 12)
@@ -369,8 +370,47 @@ def case_draws(args):
         for picture in (first, second):
             colours = picture.getcolors(picture.width * picture.height)
             lit = sum(count for count, colour in colours if max(colour) > 40)
-            check(lit > picture.width * picture.height // 10, "the cube covers too little of the canvas")
+            # The cube's size follows the canvas's height (its field of view is vertical).
+            check(lit > min(picture.width, picture.height) ** 2 // 10, "the cube covers too little of the canvas")
             check(len(colours) > 200, "the cube shows %d colours, not a texture" % len(colours))
+        expect_no_errors(session)
+
+
+# The canvas on the screen, its drawing buffer, the program's viewport and the page's size.
+MEASURE = """(() => {
+  const canvas = document.getElementById('canvas'), box = canvas.getBoundingClientRect(), gl = Module.ctx;
+  return {css: [box.width, box.height], buffer: [canvas.width, canvas.height],
+          viewport: Array.from(gl.getParameter(gl.VIEWPORT)).slice(2),
+          page: [document.documentElement.clientWidth, document.documentElement.clientHeight]};
+})()"""
+
+# Screens one after the other in one browser (width, height, device pixel ratio, a phone's): a
+# phone upright and turned, a desktop's window resized to a tall one.
+SCREENS = [(390, 844, 3, True), (844, 390, 3, True), (800, 600, 1, False), (500, 900, 1, False)]
+
+
+def case_fills_the_screen(args):
+    """The canvas fills the page's width on a phone, and half the window or more on a desktop; its
+    drawing buffer is its size in device pixels, and the program's viewport follows it."""
+    with Session(args) as session:
+        b = session.browser
+        session.open_page()
+        session.wait_running()
+        for width, height, ratio, phone in SCREENS:
+            b.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
+                   mobile=phone)
+            b.wait_for("(() => { const m = %s; return m.page[0] === %d && m.viewport[0] === m.buffer[0] &&"
+                       " m.viewport[1] === m.buffer[1] && Math.abs(m.buffer[0] - m.css[0] * %g) <= 1; })()"
+                       % (MEASURE, width, ratio), "the viewport at the %dx%d screen's buffer" % (width, height))
+            m = b.evaluate(MEASURE)
+            what = "at %dx%d, ratio %g: %r" % (width, height, ratio, m)
+            for side in (0, 1):
+                check(m["buffer"][side] >= (ratio - 0.1) * m["css"][side], "the buffer is blurred " + what)
+            if phone:
+                check(m["css"][0] >= 0.9 * m["page"][0], "the canvas does not fill the width " + what)
+            else:
+                check(m["css"][0] * m["css"][1] >= 0.5 * m["page"][0] * m["page"][1], "the canvas is small " + what)
+        session.step(1)
         expect_no_errors(session)
 
 
@@ -434,6 +474,7 @@ def case_pictures_match_reference(args):
 
 CASES = {
     "draws": case_draws,
+    "fills_the_screen": case_fills_the_screen,
     "menu_closes": case_menu_closes,
     "menu_near_the_edge": case_menu_near_the_edge,
     "up_key_ends": case_up_key_ends,
