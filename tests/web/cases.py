@@ -54,6 +54,10 @@ SAME_MEAN = 0.5
 
 MENU_LABELS = ["Change Filter", "Toggle Lighting", "Quit"]
 
+LARGE_PICTURE = (4000, 3000)
+# Before the page's scripts: the browser gives the program no more memory than it starts with.
+REFUSE_MEMORY = "WebAssembly.Memory.prototype.grow = () => { throw new RangeError('refused'); };"
+
 
 class Failure(Exception):
     pass
@@ -99,6 +103,8 @@ class Session:
         elif bitmap == "malformed":
             with open(bitmap_path, "wb") as f:
                 f.write(b"BM not a bitmap")
+        elif bitmap == "large":  # a 12-megapixel photo's size, 36 MB, in red
+            Image.new("RGB", LARGE_PICTURE, (200, 40, 40)).save(bitmap_path)
         if canvas:  # the canvas held at a size on the screen, which is its drawing buffer's at a ratio of 1
             index = os.path.join(page, "index.html")
             text = open(index).read().replace("</style>", "#view { flex: none; width: %dpx; height: %dpx; min-height: 0; }"
@@ -414,11 +420,27 @@ def case_fills_the_screen(args):
         expect_no_errors(session)
 
 
-def bitmap_case(bitmap, first_message, reason):
+def case_large_picture(args):
+    """A picture of 4000 x 3000 on the cube: the memory grows for it."""
+    with Session(args, bitmap="large") as session:
+        session.open_page()
+        session.wait_running()
+        session.step(15)
+        frame, _ = session.frame()
+        lit = [colour for count, colour in frame.getcolors(frame.width * frame.height) if max(colour) > 40
+               for _ in range(count)]
+        check(len(lit) > min(frame.width, frame.height) ** 2 // 10, "the cube covers too little of the canvas")
+        red = sum(colour[0] for colour in lit) / len(lit)
+        green = sum(colour[1] for colour in lit) / len(lit)
+        check(red > 2 * green, "the cube is not the picture's red: mean red %.0f, green %.0f" % (red, green))
+        expect_no_errors(session)
+
+
+def bitmap_case(bitmap, first_message, reason, before_load=None):
     def run(args):
         with Session(args, bitmap=bitmap) as session:
             b = session.browser
-            session.open_page()
+            b.navigate(session.page_url(), before_load=before_load)
             url = session.server.url + "page/zeus.bmp"
             for text, detail in [(first_message, url + ": " + reason), ("Error loading textures", "")]:
                 b.wait_for("document.getElementById('error').open", "the dialog '%s'" % text)
@@ -480,6 +502,8 @@ CASES = {
     "up_key_ends": case_up_key_ends,
     "missing_bitmap": bitmap_case("missing", "Can't Find Bitmap", "HTTP 404"),
     "malformed_bitmap": bitmap_case("malformed", "Incorrect texture type", ""),
+    "large_picture": case_large_picture,
+    "memory_refused": bitmap_case("large", "Out of Memory", "cannot allocate", REFUSE_MEMORY),
     "fetch_fails": case_fetch_fails,
     "pictures_match_reference": case_pictures_match_reference,
 }
