@@ -71,11 +71,19 @@ mergeInto(LibraryManager.library, {
       stencil: ((GLUT.initDisplayMode & 0x0020 /*GLUT_STENCIL*/) != 0),
       alpha: ((GLUT.initDisplayMode & 0x0008 /*GLUT_ALPHA*/) != 0)
     };
-    Module.ctx = Browser.createContext(Module['canvas'], true, true, contextAttributes);
+    // WebGL 2 where the browser gives it, else WebGL 1: Emscripten's own choice asks for WebGL 1
+    // only where the browser lacks WebGL 2's class, but a browser may have it and refuse its
+    // contexts (chromium --disable-webgl2).
+    for (var version = 2; version >= 1 && !Module.ctx; --version) {
+      contextAttributes.majorVersion = version;
+      Module.ctx = Browser.createContext(Module['canvas'], true, true, contextAttributes);
+    }
     if (!Module.ctx) {
-      corvalunePage.showError('No WebGL', 'this browser gives the page no WebGL context');
+      corvalunePage.cannotRun('No WebGL', 'this browser gives the page no WebGL context: turn on WebGL, or the ' +
+        "graphics hardware's acceleration, in the browser's settings, or open the page in another browser");
     } else if (!_startGles1OnWebGl()) {
-      corvalunePage.showError('OpenGL ES 1.1 cannot run on this WebGL', "the browser's console says why");
+      corvalunePage.cannotRun('OpenGL ES 1.1 cannot run on this WebGL',
+        "the browser's console says why; another browser may have a WebGL that it runs on");
     } else {
       return 1;
     }

@@ -94,10 +94,17 @@ const corvalunePage = (function () {
     reshape = handler;
   }
 
+  // A failure that the same browser would meet again: no reload offered at the end.
+  let again = true;
+  function cannotRun(text, detail) {
+    again = false;
+    showError(text, detail);
+  }
+
   function ended(code) {
     reshape = null;
     status.textContent = 'Corvalune has ended' + (code === 0 ? '.' : ' (status ' + code + ').') +
-      ' Reload the page to start it again.';
+      (again ? ' Reload the page to start it again.' : '');
     document.body.classList.add('ended');
     closeMenu();
   }
@@ -227,7 +234,7 @@ const corvalunePage = (function () {
     });
   }
 
-  return {directory, fetchBitmap, fetched, fetchedBytes: () => bitmap.bytes, showError, ended, attachMenu, menuIsOpen,
+  return {directory, fetchBitmap, fetched, fetchedBytes: () => bitmap.bytes, showError, cannotRun, ended, attachMenu, menuIsOpen,
           onReshape};
 })();
 

@@ -58,12 +58,12 @@ class BrowserError(Exception):
 class Browser:
     """One headless chromium with one page, and the console messages and exceptions it reported."""
 
-    def __init__(self):
+    def __init__(self, flags=()):
         self.profile = tempfile.mkdtemp(prefix="corvalune-chromium-")
         command = ["chromium", "--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                    "--no-first-run", "--disable-background-networking", "--disable-component-update",
                    "--disable-sync", "--user-data-dir=" + self.profile, "--remote-debugging-port=0",
-                   "--window-size=800,600"]
+                   "--window-size=800,600"] + list(flags)
         if os.geteuid() == 0:
             command.append("--no-sandbox")  # chromium's sandbox refuses to run as root
         self.process = subprocess.Popen(command + ["about:blank"], stdout=subprocess.DEVNULL,

@@ -91,7 +91,7 @@ def far_pixels(a, b):
 class Session:
     """A served directory with the page (and the sheet) and a browser on it."""
 
-    def __init__(self, args, bitmap="default", canvas=None, drop=None):
+    def __init__(self, args, bitmap="default", canvas=None, drop=None, flags=()):
         self.args = args
         self.root = tempfile.mkdtemp(prefix="web-", dir=args.work)
         page = os.path.join(self.root, "page")
@@ -111,7 +111,7 @@ class Session:
                                               "\n</style>" % canvas)
             open(index, "w").write(text)
         self.server = browser.Server(self.root, drop)
-        self.browser = browser.Browser()
+        self.browser = browser.Browser(flags)
         self.passes = 0
 
     def close(self):
@@ -436,6 +436,33 @@ def case_large_picture(args):
         expect_no_errors(session)
 
 
+def case_webgl_1(args):
+    """A browser that refuses WebGL 2 contexts: the cube on WebGL 1."""
+    with Session(args, flags=["--disable-webgl2"]) as session:
+        session.open_page()
+        session.wait_running()
+        check(not session.browser.evaluate("Module.ctx instanceof WebGL2RenderingContext"), "the page has WebGL 2")
+        session.step(15)
+        frame, _ = session.frame()
+        lit = sum(count for count, colour in frame.getcolors(frame.width * frame.height) if max(colour) > 40)
+        check(lit > min(frame.width, frame.height) ** 2 // 10, "the cube covers too little of the canvas")
+        expect_no_errors(session)
+
+
+def case_no_webgl(args):
+    """A browser without WebGL: a message that says what can help, and the end, with no reload offered."""
+    with Session(args, flags=["--disable-webgl"]) as session:
+        b = session.browser
+        session.open_page()
+        b.wait_for("document.getElementById('error').open", "the dialog")
+        shown = b.evaluate("[document.getElementById('error-text').textContent,"
+                           " document.getElementById('error-detail').textContent]")
+        check(shown[0] == "No WebGL" and "another browser" in shown[1], "the dialog shows %r" % shown)
+        b.evaluate("document.querySelector('#error button').click()")
+        b.wait_for("document.getElementById('status').textContent.includes('status 1')", "the end, status 1")
+        check("Reload" not in session.ended(), "the status offers a reload: " + session.ended())
+
+
 def bitmap_case(bitmap, first_message, reason, before_load=None):
     def run(args):
         with Session(args, bitmap=bitmap) as session:
@@ -503,6 +530,8 @@ CASES = {
     "missing_bitmap": bitmap_case("missing", "Can't Find Bitmap", "HTTP 404"),
     "malformed_bitmap": bitmap_case("malformed", "Incorrect texture type", ""),
     "large_picture": case_large_picture,
+    "webgl_1": case_webgl_1,
+    "no_webgl": case_no_webgl,
     "memory_refused": bitmap_case("large", "Out of Memory", "cannot allocate", REFUSE_MEMORY),
     "fetch_fails": case_fetch_fails,
     "pictures_match_reference": case_pictures_match_reference,
