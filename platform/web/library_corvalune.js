@@ -12,6 +12,7 @@ mergeInto(LibraryManager.library, {
     menuFunc: 0,
     menuEntries: [],
     looping: false,
+    lost: false,  // the WebGL context, until the browser gives it back
     // Runs a handler; a handler that ends the program (exit, which throws once the runtime has
     // ended) stops the loop instead of throwing out of a browser callback.
     call: function(handler) {
@@ -24,7 +25,7 @@ mergeInto(LibraryManager.library, {
     },
     pass: function() {
       if (ABORT) return;
-      webGlut.call(function() {
+      if (!webGlut.lost) webGlut.call(function() {
         if (webGlut.redisplayPosted && GLUT.displayFunc) {
           webGlut.redisplayPosted = false;
           {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
@@ -32,6 +33,29 @@ mergeInto(LibraryManager.library, {
         if (webGlut.idleFunc) {{{ makeDynCall('v', 'webGlut.idleFunc') }}}();
       });
       requestAnimationFrame(webGlut.pass);  // after the end, a pass that does nothing
+    },
+    // A lost context pauses the loop; given back, it gets the program's textures and state again.
+    watchContext: function(canvas) {
+      canvas.addEventListener('webglcontextlost', function(event) {
+        if (ABORT) return;
+        event.preventDefault();  // without it, the browser never gives the context back
+        webGlut.lost = true;
+        corvalunePage.contextLost();
+      });
+      canvas.addEventListener('webglcontextrestored', function() {
+        if (ABORT) return;
+        webGlut.lost = false;
+        webGlut.call(function() {
+          if (_restoreScene(canvas.width, canvas.height)) {
+            webGlut.redisplayPosted = true;
+            corvalunePage.contextRestored();
+            return;
+          }
+          corvalunePage.showError('The cube cannot come back', 'the browser gave the WebGL context back, ' +
+            'but the textures and state could not be made on it again');
+          _exit(1);
+        });
+      });
     },
   },
 
@@ -63,7 +87,7 @@ mergeInto(LibraryManager.library, {
   // Emscripten's, and then the OpenGL ES 1.1 layer started on the new context, before the program
   // makes its first GL call. A window without them ends the program with status 1, as the
   // desktop's toolkit does, once the user has been told why.
-  glutCreateWindow__deps: ['$Browser', '$GLUT', 'startGles1OnWebGl', 'exit'],
+  glutCreateWindow__deps: ['$Browser', '$GLUT', '$webGlut', 'startGles1OnWebGl', 'restoreScene', 'exit'],
   glutCreateWindow: function(name) {
     var contextAttributes = {
       antialias: ((GLUT.initDisplayMode & 0x0080 /*GLUT_MULTISAMPLE*/) != 0),
@@ -85,6 +109,7 @@ mergeInto(LibraryManager.library, {
       corvalunePage.cannotRun('OpenGL ES 1.1 cannot run on this WebGL',
         "the browser's console says why; another browser may have a WebGL that it runs on");
     } else {
+      webGlut.watchContext(Module['canvas']);
       return 1;
     }
     _exit(1);

@@ -101,6 +101,13 @@ const corvalunePage = (function () {
     showError(text, detail);
   }
 
+  function contextLost() {
+    status.textContent = 'The cube has lost its WebGL context; it comes back when the browser gives the context back.';
+  }
+  function contextRestored() {
+    status.textContent = '';
+  }
+
   function ended(code) {
     reshape = null;
     status.textContent = 'Corvalune has ended' + (code === 0 ? '.' : ' (status ' + code + ').') +
@@ -234,7 +241,7 @@ const corvalunePage = (function () {
     });
   }
 
-  return {directory, fetchBitmap, fetched, fetchedBytes: () => bitmap.bytes, showError, cannotRun, ended, attachMenu, menuIsOpen,
+  return {directory, fetchBitmap, fetched, fetchedBytes: () => bitmap.bytes, showError, cannotRun, contextLost, contextRestored, ended, attachMenu, menuIsOpen,
           onReshape};
 })();
 

@@ -293,6 +293,46 @@ def menu_case(way):
     return run
 
 
+# Runs in the page once the context is lost, before it is given back: a GL that has no room for
+# any texture, which the program cannot draw on.
+NO_TEXTURES = """(() => { const gl = Module.ctx, get = gl.getParameter.bind(gl);
+  gl.getParameter = (name) => name === gl.MAX_TEXTURE_SIZE ? 0 : get(name); })()"""
+
+
+def context_case(restorable):
+    """The WebGL context lost: the loop pauses; given back, the cube returns with the texture object
+    and the lighting chosen, at the angle where it stopped; where it cannot be drawn again, the page
+    says so and the program ends."""
+    def run(args):
+        with Session(args, canvas=(CELL, CELL)) as session:
+            b = session.browser
+            sheets, canvas, at = start_for_menu(session)
+            expect_view(session, sheets, 0, LIT, "at the start")
+            choose_by_two_clicks(session, at, "Change Filter")
+            choose_by_two_clicks(session, at, "Toggle Lighting")
+            b.evaluate("window.loseContext = Module.ctx.getExtension('WEBGL_lose_context'), loseContext.loseContext()")
+            b.wait_for("document.getElementById('status').textContent.includes('lost')", "the page to say so")
+            b.evaluate("stepFrames(5)")  # not counted: the cube stands still
+            if not restorable:
+                b.evaluate(NO_TEXTURES)
+            b.evaluate("loseContext.restoreContext()")
+            if restorable:
+                b.wait_for("!document.getElementById('status').textContent.includes('lost')", "the context back")
+                expect_view(session, sheets, 1, UNLIT, "with the context back")
+                expect_no_errors(session)
+            else:
+                shown = []
+                while "The cube cannot come back" not in shown and len(shown) < 3:  # after the reader's own
+                    b.wait_for("document.getElementById('error').open", "a dialog")
+                    shown.append(b.evaluate("document.getElementById('error-text').textContent"))
+                    b.evaluate("document.querySelector('#error button').click()")
+                    b.wait_for("!document.getElementById('error').open || "
+                               "document.getElementById('error-text').textContent !== %r" % shown[-1], "the next")
+                check(shown[-1] == "The cube cannot come back", "the dialogs say %r" % shown)
+                expect_ended(session, "without the context back")
+    return run
+
+
 def case_menu_closes(args):
     """Escape, and a press outside the menu, close it choosing nothing."""
     with Session(args, canvas=(CELL, CELL)) as session:
@@ -532,6 +572,8 @@ CASES = {
     "large_picture": case_large_picture,
     "webgl_1": case_webgl_1,
     "no_webgl": case_no_webgl,
+    "context_restored": context_case(True),
+    "context_not_restored": context_case(False),
     "memory_refused": bitmap_case("large", "Out of Memory", "cannot allocate", REFUSE_MEMORY),
     "fetch_fails": case_fetch_fails,
     "pictures_match_reference": case_pictures_match_reference,
