@@ -68,10 +68,11 @@ mergeInto(LibraryManager.library, {
   glutMainLoop__deps: ['$webGlut', '$GLUT', 'glutReshapeWindow'],
   glutMainLoop: function() {
     // The Up key ends the program from GLUT's own key listener: guarded as the loop's handlers are.
+    // The keys are the cube's only while it has the focus; elsewhere they scroll the page as usual.
     window.removeEventListener('keydown', GLUT.onKeydown, true);
     var onKeydown = GLUT.onKeydown;
     GLUT.onKeydown = function(event) {
-      if (corvalunePage.menuIsOpen()) return;  // the menu's own keys
+      if (corvalunePage.menuIsOpen() || document.activeElement !== Module['canvas']) return;
       webGlut.call(function() { onKeydown(event); });
     };
     window.addEventListener('keydown', GLUT.onKeydown, true);

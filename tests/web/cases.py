@@ -380,12 +380,30 @@ def case_menu_near_the_edge(args):
         expect_no_errors(session)
 
 
+def case_page_keys(args):
+    """With the focus on the page, not the cube, the keys scroll the page and Up ends nothing."""
+    with Session(args, flags=["--disable-smooth-scrolling"]) as session:  # each key's scroll whole at once
+        b = session.browser
+        b.send("Emulation.setDeviceMetricsOverride", width=320, height=240, deviceScaleFactor=1, mobile=False)
+        session.open_page()
+        session.wait_running()
+        for key, code, number, down in [("ArrowDown", "ArrowDown", 40, True), ("PageDown", "PageDown", 34, True),
+                                        ("ArrowUp", "ArrowUp", 38, False)]:
+            before = b.evaluate("scrollY")
+            b.key(key, code, number)
+            b.wait_for("scrollY %s %d" % (">" if down else "<", before), "the key %s to scroll the page" % key)
+        session.step(1)
+        check("ended" not in session.ended(), "the Up key ended the program with the page focused")
+        expect_no_errors(session)
+
+
 def case_up_key_ends(args):
-    """The Up key ends the program; other keys do nothing."""
+    """With the focus on the cube, the Up key ends the program; other keys do nothing."""
     with Session(args) as session:
         session.open_page()
         session.wait_running()
         b = session.browser
+        b.evaluate("document.getElementById('canvas').focus()")
         for key, code, number in [("ArrowDown", "ArrowDown", 40), ("ArrowLeft", "ArrowLeft", 37),
                                   ("ArrowRight", "ArrowRight", 39), ("F1", "F1", 112), ("a", "KeyA", 65)]:
             b.key(key, code, number)
@@ -567,6 +585,7 @@ CASES = {
     "menu_closes": case_menu_closes,
     "menu_near_the_edge": case_menu_near_the_edge,
     "up_key_ends": case_up_key_ends,
+    "page_keys": case_page_keys,
     "missing_bitmap": bitmap_case("missing", "Can't Find Bitmap", "HTTP 404"),
     "malformed_bitmap": bitmap_case("malformed", "Incorrect texture type", ""),
     "large_picture": case_large_picture,
