@@ -25,7 +25,63 @@ const corvalunePage = (function () {
     return null;
   }
 
+  // The user's own picture, chosen or dropped on the cube: kept in the browser's storage over a
+  // reload, which restarts the program on it, read in place of zeus.bmp by the same reader, once.
+  function pictureStore(mode, work) {
+    return new Promise((resolve, reject) => {
+      const opening = indexedDB.open('corvalune', 1);
+      opening.onupgradeneeded = () => opening.result.createObjectStore('picture');
+      opening.onerror = () => reject(opening.error);
+      opening.onsuccess = () => {
+        const database = opening.result, transaction = database.transaction('picture', mode);
+        const request = work(transaction.objectStore('picture'));
+        transaction.oncomplete = () => {
+          database.close();
+          resolve(request.result);
+        };
+        transaction.onerror = () => {
+          database.close();
+          reject(transaction.error);
+        };
+      };
+    });
+  }
+
+  async function openPicture(file) {
+    try {
+      const picture = {name: file.name, bytes: await file.arrayBuffer()};
+      await pictureStore('readwrite', (store) => store.put(picture, 'chosen'));
+      location.reload();
+    } catch (error) {
+      showError("Can't Find Bitmap", file.name + ': the browser could not read it: ' + error.message);
+    }
+  }
+
+  async function takeChosenPicture() {
+    try {
+      const picture = await pictureStore('readwrite', (store) => {
+        const request = store.get('chosen');
+        store.delete('chosen');
+        return request;
+      });
+      if (picture) bitmap = {bytes: new Uint8Array(picture.bytes), name: picture.name};
+    } catch (error) {
+      console.warn('No picture of the user\'s: ' + error.message);  // private windows may have no storage
+    }
+    return bitmap.bytes !== undefined;
+  }
+
+  document.getElementById('picture').addEventListener('change', (event) => {
+    if (event.target.files.length > 0) openPicture(event.target.files[0]);
+  });
+  canvas.addEventListener('dragover', (event) => event.preventDefault());  // a drop target
+  canvas.addEventListener('drop', (event) => {
+    event.preventDefault();
+    if (event.dataTransfer.files.length > 0) openPicture(event.dataTransfer.files[0]);
+  });
+
   async function fetchBitmap() {
+    if (await takeChosenPicture()) return;
     const abort = new AbortController();
     const timer = setTimeout(() => abort.abort(), FETCH_TIMEOUT_MS);
     try {
@@ -57,6 +113,9 @@ const corvalunePage = (function () {
     dialog.showModal();
   }
   function showError(text, detail) {
+    // The user's picture by its own name, not the name it is read under.
+    const read = directory() + BITMAP_NAME + ': ';
+    if (bitmap.name && detail.startsWith(read)) detail = bitmap.name + ': ' + detail.slice(read.length);
     errors.push({text: text, detail: detail});
     if (errors.length === 1) showNextError();
   }

@@ -154,11 +154,18 @@ class Browser:
         """Opens `url`; `before_load` is JavaScript that runs in the page before its own scripts."""
         if before_load:
             self.send("Page.addScriptToEvaluateOnNewDocument", source=before_load)
+        self.await_load(lambda: self.send("Page.navigate", url=url))
+
+    def await_load(self, action):
+        """Runs `action`, which loads a new document, and waits for its load event, so that what
+        follows runs in it."""
         self.loaded = False
-        self.send("Page.navigate", url=url)
-        # The new document's load event, so that what follows runs in it.
-        while not self.loaded:
-            self.handle_event(json.loads(self.socket.recv()))
+        action()
+        try:
+            while not self.loaded:
+                self.handle_event(json.loads(self.socket.recv()))
+        except websocket.WebSocketTimeoutException:
+            raise BrowserError("no new page loaded")
 
     def screenshot(self, clip=None):
         params = {"format": "png"}

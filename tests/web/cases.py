@@ -9,6 +9,7 @@ each frame's angles are known (2 and 3 degrees a pass) and each frame is read in
 it."""
 import argparse
 import base64
+import io
 import os
 import shutil
 import sys
@@ -478,20 +479,70 @@ def case_fills_the_screen(args):
         expect_no_errors(session)
 
 
+def expect_red_cube(session, what):
+    """The cube turned to show three faces, in a red picture's colour."""
+    session.step(15)
+    frame, _ = session.frame()
+    lit = [colour for count, colour in frame.getcolors(frame.width * frame.height) if max(colour) > 40
+           for _ in range(count)]
+    check(len(lit) > min(frame.width, frame.height) ** 2 // 10, what + ": the cube covers too little of the canvas")
+    red = sum(colour[0] for colour in lit) / len(lit)
+    green = sum(colour[1] for colour in lit) / len(lit)
+    check(red > 2 * green, "%s: the cube is not red: mean red %.0f, green %.0f" % (what, red, green))
+
+
 def case_large_picture(args):
     """A picture of 4000 x 3000 on the cube: the memory grows for it."""
     with Session(args, bitmap="large") as session:
         session.open_page()
         session.wait_running()
-        session.step(15)
-        frame, _ = session.frame()
-        lit = [colour for count, colour in frame.getcolors(frame.width * frame.height) if max(colour) > 40
-               for _ in range(count)]
-        check(len(lit) > min(frame.width, frame.height) ** 2 // 10, "the cube covers too little of the canvas")
-        red = sum(colour[0] for colour in lit) / len(lit)
-        green = sum(colour[1] for colour in lit) / len(lit)
-        check(red > 2 * green, "the cube is not the picture's red: mean red %.0f, green %.0f" % (red, green))
+        expect_red_cube(session, "the large picture")
         expect_no_errors(session)
+
+
+def bmp(size, colour):
+    out = io.BytesIO()
+    Image.new("RGB", size, colour).save(out, "BMP")
+    return out.getvalue()
+
+
+# Gives the page a file of the user's, by the file input or dropped on the cube.
+OFFER_FILE = """((data, name, way) => {
+  const file = new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name);
+  const transfer = new DataTransfer();
+  transfer.items.add(file);
+  if (way === 'input') {
+    const input = document.getElementById('picture');
+    input.files = transfer.files;
+    input.dispatchEvent(new Event('change'));
+  } else {
+    document.getElementById('canvas').dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, cancelable: true}));
+  }
+})(%r, %r, %r)"""
+
+
+def case_own_picture(args):
+    """The user's own picture, chosen or dropped: the program restarts on it, and a bad one gets the
+    reader's message, under its own name."""
+    with Session(args) as session:
+        b = session.browser
+        for way, name, data in [("input", "red.bmp", bmp((64, 64), (220, 30, 30))),
+                                ("drop", "red.bmp", bmp((64, 64), (220, 30, 30))),
+                                ("input", "bad.bmp", b"BM not a bitmap")]:
+            session.open_page()
+            session.wait_running()
+            b.await_load(lambda: b.evaluate(OFFER_FILE % (base64.b64encode(data).decode(), name, way)))
+            session.passes = 0
+            if name == "bad.bmp":
+                b.wait_for("document.getElementById('error').open", "the dialog")
+                shown = b.evaluate("[document.getElementById('error-text').textContent,"
+                                   " document.getElementById('error-detail').textContent]")
+                check(shown[0] == "Incorrect texture type" and shown[1].startswith(name + ": "),
+                      "the dialog shows %r" % shown)
+            else:
+                session.wait_running()
+                expect_red_cube(session, "the picture by " + way)
+                expect_no_errors(session)
 
 
 def case_webgl_1(args):
@@ -589,6 +640,7 @@ CASES = {
     "missing_bitmap": bitmap_case("missing", "Can't Find Bitmap", "HTTP 404"),
     "malformed_bitmap": bitmap_case("malformed", "Incorrect texture type", ""),
     "large_picture": case_large_picture,
+    "own_picture": case_own_picture,
     "webgl_1": case_webgl_1,
     "no_webgl": case_no_webgl,
     "context_restored": context_case(True),
