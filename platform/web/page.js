@@ -304,6 +304,12 @@ const corvalunePage = (function () {
           onReshape};
 })();
 
+// Kept for use without a network, where the browser can (a served page, not a file), as the page
+// that names its manifest is (the web cases' contact sheet is not).
+if ('serviceWorker' in navigator && location.protocol !== 'file:' && document.querySelector('link[rel=manifest]')) {
+  navigator.serviceWorker.register('service_worker.js').catch((error) => console.warn('Not kept offline: ' + error.message));
+}
+
 var Module = {
   canvas: document.getElementById('canvas'),
   preRun: [() => {

@@ -33,8 +33,11 @@ class Server:
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
 
     def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        """Stops the server: its port then refuses connections, as without a network."""
+        if self.httpd:
+            self.httpd.shutdown()
+            self.httpd.server_close()
+            self.httpd = None
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):

@@ -572,6 +572,30 @@ def case_no_webgl(args):
         check("Reload" not in session.ended(), "the status offers a reload: " + session.ended())
 
 
+def case_offline(args):
+    """Once the page has been opened, it starts again with its server gone, and draws; it can be
+    installed (a manifest with a name, icons and a display of its own)."""
+    with Session(args) as session:
+        b = session.browser
+        session.open_page()
+        session.wait_running()
+        manifest = b.evaluate("fetch(document.querySelector('link[rel=manifest]').href).then((r) => r.json())")
+        check(manifest["name"] == "Corvalune" and manifest["display"] == "standalone" and
+              any(int(icon["sizes"].split("x")[0]) >= 144 for icon in manifest["icons"]),
+              "the manifest does not make the page installable: %r" % manifest)
+        b.wait_for("window.kept === true || (navigator.serviceWorker.ready.then(() => { window.kept = true; }), false)",
+                   "the page's files to be kept")
+        session.server.close()
+        b.await_load(lambda: b.send("Page.reload"))
+        session.wait_running()
+        session.passes = 0
+        session.step(15)
+        frame, _ = session.frame()
+        colours = frame.getcolors(frame.width * frame.height)
+        lit = sum(count for count, colour in colours if max(colour) > 40)
+        check(lit > min(frame.width, frame.height) ** 2 // 10 and len(colours) > 200, "no textured cube offline")
+
+
 def bitmap_case(bitmap, first_message, reason, before_load=None):
     def run(args):
         with Session(args, bitmap=bitmap) as session:
@@ -641,6 +665,7 @@ CASES = {
     "malformed_bitmap": bitmap_case("malformed", "Incorrect texture type", ""),
     "large_picture": case_large_picture,
     "own_picture": case_own_picture,
+    "offline": case_offline,
     "webgl_1": case_webgl_1,
     "no_webgl": case_no_webgl,
     "context_restored": context_case(True),
