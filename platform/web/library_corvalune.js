@@ -29,6 +29,7 @@ mergeInto(LibraryManager.library, {
         if (webGlut.redisplayPosted && GLUT.displayFunc) {
           webGlut.redisplayPosted = false;
           {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
+          corvalunePage.firstFrame();
         }
         if (webGlut.idleFunc) {{{ makeDynCall('v', 'webGlut.idleFunc') }}}();
       });

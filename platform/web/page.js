@@ -7,6 +7,8 @@ const BITMAP_NAME = 'zeus.bmp';
 // A server that takes the request and never answers gets a message, not a page that waits for ever.
 const FETCH_TIMEOUT_MS = 30000;
 
+const LOADING = 'Loading…';  // index.html's status until the first frame
+
 const corvalunePage = (function () {
   const canvas = document.getElementById('canvas');
   const status = document.getElementById('status');
@@ -106,6 +108,7 @@ const corvalunePage = (function () {
   dialog.addEventListener('close', () => {
     errors.shift();
     if (errors.length > 0) showNextError();
+    else focusStatusAfterEnd();
   });
   function showNextError() {
     document.getElementById('error-text').textContent = errors[0].text;
@@ -160,11 +163,22 @@ const corvalunePage = (function () {
     showError(text, detail);
   }
 
+  function firstFrame() {
+    if (status.textContent === LOADING) status.textContent = '';
+  }
+
   function contextLost() {
     status.textContent = 'The cube has lost its WebGL context; it comes back when the browser gives the context back.';
   }
   function contextRestored() {
     status.textContent = '';
+  }
+
+  // After the end, a focus on the canvas, on nothing, or left in a closed dialog goes to the status.
+  function focusStatusAfterEnd() {
+    const at = document.activeElement;
+    const lost = !at || at === canvas || at === document.body || (!dialog.open && dialog.contains(at));
+    if (document.body.classList.contains('ended') && lost) status.focus();
   }
 
   function ended(code) {
@@ -173,6 +187,11 @@ const corvalunePage = (function () {
       (again ? ' Reload the page to start it again.' : '');
     document.body.classList.add('ended');
     closeMenu();
+    // The canvas keeps its place, blank (the toolkit leaves it 1 x 1), and is no button any more;
+    // the focus goes to the words that say why.
+    for (const name of ['role', 'tabindex', 'aria-haspopup', 'aria-controls', 'aria-expanded']) canvas.removeAttribute(name);
+    status.tabIndex = -1;
+    focusStatusAfterEnd();
   }
 
   // The popup menu: opened by a press of its button on the canvas, with its corner at the pointer.
@@ -233,6 +252,7 @@ const corvalunePage = (function () {
       menu.appendChild(item);
     }
     menu.tabIndex = -1;
+    target.setAttribute('role', 'button');  // what opens the menu, for assistive technology
     target.setAttribute('aria-haspopup', 'menu');
     target.setAttribute('aria-controls', menu.id);
     target.setAttribute('aria-expanded', 'false');
@@ -280,7 +300,9 @@ const corvalunePage = (function () {
       const at = list.indexOf(document.activeElement);
       const moves = {ArrowDown: 1, ArrowUp: -1};
       if (event.key in moves) {
-        list[(at + moves[event.key] + list.length) % list.length].focus();
+        // From the menu itself (opened by the pointer), Down goes to the first entry, Up to the last.
+        const from = at >= 0 ? at : moves[event.key] > 0 ? -1 : list.length;
+        list[(from + moves[event.key] + list.length) % list.length].focus();
       } else if (event.key === 'Home' || event.key === 'End') {
         list[event.key === 'Home' ? 0 : list.length - 1].focus();
       } else if ((event.key === 'Enter' || event.key === ' ') && at >= 0) {
@@ -300,7 +322,7 @@ const corvalunePage = (function () {
     });
   }
 
-  return {directory, fetchBitmap, fetched, fetchedBytes: () => bitmap.bytes, showError, cannotRun, contextLost, contextRestored, ended, attachMenu, menuIsOpen,
+  return {directory, fetchBitmap, fetched, fetchedBytes: () => bitmap.bytes, showError, cannotRun, firstFrame, contextLost, contextRestored, ended, attachMenu, menuIsOpen,
           onReshape};
 })();
 

@@ -83,7 +83,8 @@ class Browser:
         port = open(port_file).read().split()[0]
         targets = json.load(urllib.request.urlopen("http://127.0.0.1:%s/json/list" % port))
         page = next(t for t in targets if t["type"] == "page")
-        self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=DEADLINE_S,
+        # Longer than a wait in the page (wait_for), which answers once it gives up.
+        self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=2 * DEADLINE_S,
                                                   suppress_origin=True)
         self.next_id = 0
         self.console = []  # (level, text)

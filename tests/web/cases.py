@@ -208,6 +208,10 @@ def expect_ended(session, what):
     session.step(1)
     check(session.browser.evaluate("heldFrames()") == 0, what + ": the loop still asks for frames")
     check(not session.menu_open(), what + ": the menu is still open")
+    # The blank canvas no button to focus any more: the focus on the words that say it has ended
+    # (once a dialog has closed).
+    session.browser.wait_for("document.activeElement.id === 'status' && document.getElementById('canvas').tabIndex < 0",
+                             what + ": the focus to leave the ended canvas")
 
 
 def expect_no_errors(session):
@@ -334,6 +338,43 @@ def context_case(restorable):
     return run
 
 
+AXE = "/usr/local/lib/corvalune-npm/node_modules/axe-core/axe.min.js"  # by tools/setup web
+
+
+def expect_accessible(session, what):
+    b = session.browser
+    check(os.path.exists(AXE), "no axe-core at %s: run tools/setup web" % AXE)
+    if not b.evaluate("'axe' in window"):
+        b.evaluate(open(AXE).read() + "; true")
+    violations = b.evaluate("axe.run(document).then((r) => r.violations.map((v) =>"
+                            " [v.id, v.impact, v.nodes.map((n) => n.target.join(' '))]))")
+    check(not violations, "%s: axe-core finds %r" % (what, violations))
+
+
+def case_accessible(args):
+    """axe-core finds nothing amiss in the page while it loads and runs, with the menu open, after
+    the end, and in the error dialog; the status says "Loading…" until the first frame."""
+    with Session(args) as session:
+        b = session.browser
+        session.open_page()
+        session.wait_running()
+        check(session.ended() == "Loading…", "before the first frame the status says %r" % session.ended())
+        expect_accessible(session, "before the first frame")
+        session.step(1)
+        check(session.ended() == "", "after the first frame the status says %r" % session.ended())
+        expect_accessible(session, "the running page")
+        canvas = session.rect("#canvas")
+        b.click(canvas["x"] + 50, canvas["y"] + 50)
+        expect_accessible(session, "the open menu")
+        b.click(*session.item_centre("Quit"))
+        expect_ended(session, "after Quit")
+        expect_accessible(session, "after Quit")
+    with Session(args, bitmap="missing") as session:
+        session.open_page()
+        session.browser.wait_for("document.getElementById('error').open", "the dialog")
+        expect_accessible(session, "the error dialog")
+
+
 def case_menu_closes(args):
     """Escape, and a press outside the menu, close it choosing nothing."""
     with Session(args, canvas=(CELL, CELL)) as session:
@@ -342,12 +383,14 @@ def case_menu_closes(args):
         closers = [("Escape", lambda: b.key("Escape", "Escape", 27)),
                    ("a press on the canvas outside the menu", lambda: b.click(canvas["x"] + 5, canvas["y"] + 200)),
                    ("a press outside the canvas", lambda: b.click(canvas["x"] + 400, canvas["y"] + 100))]
-        for what, close in closers:
+        # From the menu opened by the pointer, Down goes to the first entry, Up to the last.
+        arrows = [("ArrowDown", 40, MENU_LABELS[0]), ("ArrowUp", 38, MENU_LABELS[-1]), ("ArrowDown", 40, MENU_LABELS[0])]
+        for (what, close), (key, number, reached) in zip(closers, arrows):
             b.click(*at)
             check(session.menu_open(), "the menu did not open")
-            b.key("ArrowDown", "ArrowDown", 40)
-            check(b.evaluate("document.activeElement.textContent") == MENU_LABELS[0],
-                  "Down in the menu opened by the pointer did not reach its first entry")
+            b.key(key, key, number)
+            check(b.evaluate("document.activeElement.textContent") == reached,
+                  "%s in the menu opened by the pointer did not reach %s" % (key, reached))
             close()
             check(not session.menu_open(), what + " left the menu open")
             expect_view(session, sheets, 0, LIT, "after " + what)
@@ -666,6 +709,7 @@ CASES = {
     "large_picture": case_large_picture,
     "own_picture": case_own_picture,
     "offline": case_offline,
+    "accessible": case_accessible,
     "webgl_1": case_webgl_1,
     "no_webgl": case_no_webgl,
     "context_restored": context_case(True),
