@@ -12,6 +12,7 @@ import base64
 import io
 import os
 import shutil
+import struct
 import sys
 import tempfile
 
@@ -54,6 +55,18 @@ REFERENCE_FAR_PIXELS = 0.01
 SAME_MEAN = 0.5
 
 MENU_LABELS = ["Change Filter", "Toggle Lighting", "Quit"]
+
+def red_rle8(width, height):
+    """A BMP of one red, in runs of RLE8: the reader takes its data in slices at offsets past the
+    headers."""
+    runs = b"".join(bytes([255, 0]) * (width // 255) + bytes([width % 255, 0, 0, 0]) for _ in range(height))
+    data = runs[:-2] + bytes([0, 1])  # the last row's end is the bitmap's
+    palette = bytes([30, 30, 220, 0]) * 256
+    offset = 14 + 40 + len(palette)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(data), 2835, 2835, 256, 0)
+    return header + info + palette + data
+
 
 LARGE_PICTURE = (4000, 3000)
 # Before the page's scripts: the browser gives the program no more memory than it starts with.
@@ -104,6 +117,11 @@ class Session:
         elif bitmap == "malformed":
             with open(bitmap_path, "wb") as f:
                 f.write(b"BM not a bitmap")
+        elif bitmap == "empty":
+            open(bitmap_path, "wb").close()
+        elif bitmap == "rle":
+            with open(bitmap_path, "wb") as f:
+                f.write(red_rle8(64, 64))
         elif bitmap == "large":  # a 12-megapixel photo's size, 36 MB, in red
             Image.new("RGB", LARGE_PICTURE, (200, 40, 40)).save(bitmap_path)
         if canvas:  # the canvas held at a size on the screen, which is its drawing buffer's at a ratio of 1
@@ -253,6 +271,8 @@ def choose_by_keyboard(session, at, label):
         b.key("ArrowDown", "ArrowDown", 40)
     check(b.evaluate("document.activeElement.textContent") == label, "the arrows did not reach " + label)
     b.key("Enter", "Enter", 13)
+    if label != "Quit":  # the focus back where the keyboard opened the menu, for the next choice
+        check(b.evaluate("document.activeElement.id") == "canvas", "the focus is not back on the cube")
 
 
 def check_menu_at(session, at):
@@ -336,6 +356,42 @@ def context_case(restorable):
                 check(shown[-1] == "The cube cannot come back", "the dialogs say %r" % shown)
                 expect_ended(session, "without the context back")
     return run
+
+
+def case_menu_opens_only_so(args):
+    """Only the left button opens the menu (the others not); the keyboard opens it with Shift+F10
+    and the menu key, and Tab closes it, as Escape does."""
+    with Session(args, canvas=(CELL, CELL)) as session:
+        b = session.browser
+        session.open_page()
+        session.wait_running()
+        canvas = session.rect("#canvas")
+        at = (canvas["x"] + 60, canvas["y"] + 50)
+        for button, buttons in [("right", 2), ("middle", 4)]:
+            b.mouse("mousePressed", *at, button=button, buttons=buttons)
+            b.mouse("mouseReleased", *at, button=button, buttons=0)
+            check(not session.menu_open(), "the %s button opened the menu" % button)
+        for key, code, number, modifiers in [("F10", "F10", 121, 8), ("ContextMenu", "ContextMenu", 93, 0)]:
+            b.evaluate("document.getElementById('canvas').focus()")
+            b.key(key, code, number, modifiers)
+            check(session.menu_open(), "%s did not open the menu" % key)
+            b.key("Tab", "Tab", 9)
+            check(not session.menu_open(), "Tab did not close the menu")
+        session.step(1)
+        check("ended" not in session.ended(), "the program ended")
+        expect_no_errors(session)
+
+
+def case_opened_as_file(args):
+    """The page opened from the disk, not a server: a message that says how to serve it."""
+    with Session(args) as session:
+        b = session.browser
+        b.navigate("file://" + os.path.join(session.root, "page", "index.html"))
+        b.wait_for("document.getElementById('error').open", "the dialog")
+        shown = b.evaluate("[document.getElementById('error-text').textContent,"
+                           " document.getElementById('error-detail').textContent]")
+        check(shown[0] == "Corvalune could not start" and "python3 -m http.server" in shown[1],
+              "the dialog shows %r" % shown)
 
 
 AXE = "/usr/local/lib/corvalune-npm/node_modules/axe-core/axe.min.js"  # by tools/setup web
@@ -543,6 +599,15 @@ def case_large_picture(args):
         expect_no_errors(session)
 
 
+def case_rle_picture(args):
+    """An RLE picture, which the reader takes in slices from past its headers, on the cube."""
+    with Session(args, bitmap="rle") as session:
+        session.open_page()
+        session.wait_running()
+        expect_red_cube(session, "the RLE picture")
+        expect_no_errors(session)
+
+
 def bmp(size, colour):
     out = io.BytesIO()
     Image.new("RGB", size, colour).save(out, "BMP")
@@ -710,6 +775,10 @@ CASES = {
     "own_picture": case_own_picture,
     "offline": case_offline,
     "accessible": case_accessible,
+    "rle_picture": case_rle_picture,
+    "menu_opens_only_so": case_menu_opens_only_so,
+    "opened_as_file": case_opened_as_file,
+    "empty_bitmap": bitmap_case("empty", "Incorrect texture type", 'not a BMP file: it does not begin with "BM"'),
     "webgl_1": case_webgl_1,
     "no_webgl": case_no_webgl,
     "context_restored": context_case(True),
