@@ -2,11 +2,12 @@
 // without a window manager), for each PROGRAM, a copy of the program beside its own error box and
 // no picture. Runs alternate, in a new order each round; each run ends the program and its box.
 //
-//   error_box_bench ROUNDS PROGRAM...      (ratios are to the first PROGRAM)
+//   error_box_bench ROUNDS PROGRAM...      (ratios: the median of each round's ratio to the first PROGRAM)
 #include "bench/stats.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <csignal>
@@ -45,6 +46,10 @@ double timeRun(Display* display, const std::string& program) {
     const pid_t child = fork();
     if (child == 0) {
         setpgid(0, 0);  // the program and its box, ended together
+        // What the program says of the missing picture is not for the table.
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -97,12 +102,16 @@ int main(int argc, char** argv) {
         std::shuffle(order.begin(), order.end(), shuffle);
         for (size_t i : order) times[i].push_back(timeRun(display, programs[i]));
     }
-    std::printf("From exec to the first error box shown (mapped), warm caches, %d rounds: median (range)\n", rounds);
-    const double first = bench::median(times[0]);
+    std::printf(
+        "From exec to the first error box shown (mapped), warm caches, %d rounds: median (range), and the\n"
+        "median of each round's ratio to the first\n",
+        rounds);
     for (size_t i = 0; i < programs.size(); ++i) {
-        const double m = bench::median(times[i]);
-        std::printf("  %8.1f ms (%.1f to %.1f)  %5.2fx  %s\n", m, *std::min_element(times[i].begin(), times[i].end()),
-                    *std::max_element(times[i].begin(), times[i].end()), m / first, programs[i].c_str());
+        std::vector<double> ratios;
+        for (int round = 0; round < rounds; ++round) ratios.push_back(times[i][round] / times[0][round]);
+        std::printf("  %8.1f ms (%.1f to %.1f)  %5.2fx  %s\n", bench::median(times[i]),
+                    *std::min_element(times[i].begin(), times[i].end()),
+                    *std::max_element(times[i].begin(), times[i].end()), bench::median(ratios), programs[i].c_str());
     }
     XCloseDisplay(display);
     return 0;

@@ -3,10 +3,14 @@ size (300x300), paced (the browser's requestAnimationFrame; the desktop's displa
 Xvfb) and unpaced (the page's passes run back to back, each frame read back by one pixel so that it
 is finished before the next, but not presented; the desktop with vblank_mode=0, each frame swapped),
 and the time from navigation (the desktop: exec) to the end of the first frame, each printed with
-the ratio web / desktop.
+the ratio web / desktop; and the page's download, gzipped, but its picture. Then the page's unpaced
+frames against those of the least WebGL page that draws the same cube (web_minimal_cube.html): the
+two side by side in one document, their passes run in turns of a few frames, so that a machine
+whose load changes slows both alike.
 
 web_bench.py BENCH_BUILD_DIR PAGE_DIR [ROUNDS]"""
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -20,6 +24,22 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 WITH_XVFB = os.path.join(HERE, "..", "testing", "with_xvfb")
 UNPACED_FRAMES = 2000
 PACED_FRAMES = 300
+MINIMAL_ROUNDS, MINIMAL_FRAMES, TURN_FRAMES = 9, 2000, 50
+# The page and the minimal page in two frames of one document.
+SIDE_BY_SIDE = """<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Side by side</title></head>
+<body style="margin: 0"><iframe src="page/index.html" width="400" height="460"></iframe><iframe
+src="page/minimal.html" width="400" height="460"></iframe></body></html>"""
+# Seconds that each frame's passes take, in turns.
+IN_TURNS = """(() => {
+  const [page, minimal] = Array.from(document.querySelectorAll('iframe'), (frame) => frame.contentWindow);
+  page.runPasses(10), minimal.runPasses(10);
+  const seconds = [0, 0];
+  for (let turn = 0; turn < %d; ++turn) {
+    seconds[0] += page.runPasses(%d);
+    seconds[1] += minimal.runPasses(%d);
+  }
+  return seconds;
+})()""" % (MINIMAL_FRAMES // TURN_FRAMES, TURN_FRAMES, TURN_FRAMES)
 
 # Counts the page's passes and times the first; with `window.holdFrames` set before the page's
 # scripts run, the passes are held for runPasses, which runs them back to back.
@@ -29,6 +49,13 @@ PROBE = r"""
   const held = [];
   window.passes = 0;
   window.firstFrameMs = null;
+  // The page's WebGL context, whoever makes it.
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (...args) {
+    const context = getContext.apply(this, args);
+    if (context) window.probedContext = context;
+    return context;
+  };
   window.requestAnimationFrame = (callback) => {
     const pass = (time) => {
       callback(time);
@@ -36,13 +63,14 @@ PROBE = r"""
     };
     return window.holdFrames ? held.push(pass) : request(pass);
   };
+  window.heldPasses = () => held.length;
   window.runPasses = (count) => {
     const start = performance.now();
     const pixel = new Uint8Array(4);
     for (let i = 0; i < count; ++i) {
       held.splice(0).forEach((pass) => pass(performance.now()));
       // The frame finished before the next begins, as the desktop's swap makes it.
-      Module.ctx.readPixels(0, 0, 1, 1, Module.ctx.RGBA, Module.ctx.UNSIGNED_BYTE, pixel);
+      probedContext.readPixels(0, 0, 1, 1, probedContext.RGBA, probedContext.UNSIGNED_BYTE, pixel);
     }
     return (performance.now() - start) / 1000;
   };
@@ -72,12 +100,27 @@ def web_first_frame_ms(session, url):
     return session.evaluate("window.firstFrameMs")
 
 
+def held_seconds(session, url, frames):
+    """Seconds that `frames` passes of the page at `url` take back to back, after ten to warm up."""
+    session.navigate(url)
+    session.wait_for("window.probedContext && window.heldPasses && heldPasses() > 0", "the held page")
+    session.evaluate("runPasses(10)")
+    return session.evaluate("runPasses(%d)" % frames)
+
+
 def main():
     build, page = sys.argv[1], sys.argv[2]
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     program, probe = os.path.join(build, "corvalune"), os.path.join(build, "libframe_probe.so")
-    server = browser.Server(page)
-    url = server.url + "index.html"
+    # The page and, beside it, the minimal page with the page's own picture.
+    site = tempfile.mkdtemp(prefix="web-bench-")
+    shutil.copytree(page, os.path.join(site, "page"))
+    shutil.copy(os.path.join(HERE, "web_minimal_cube.html"), os.path.join(site, "page", "minimal.html"))
+    server = browser.Server(site)
+    with open(os.path.join(site, "side_by_side.html"), "w") as f:
+        f.write(SIDE_BY_SIDE)
+    url = server.url + "page/index.html"
+    minimal_rates = []
     with browser.Browser() as session:
         session.send("Network.enable")
         session.send("Page.addScriptToEvaluateOnNewDocument", source=PROBE)
@@ -85,6 +128,7 @@ def main():
         for _ in range(rounds):
             firsts_web.append(web_first_frame_ms(session, url))
             firsts_desktop.append(float(desktop(program, probe, CORVALUNE_PROBE_START_NS=1)[0]))
+        weights = browser.gzipped_weight(session, site)
 
         session.evaluate("window.passes = 0, true")
         session.wait_for("window.passes >= %d" % PACED_FRAMES, "the paced frames")
@@ -94,11 +138,16 @@ def main():
                                      % PACED_FRAMES)
 
         session.send("Page.addScriptToEvaluateOnNewDocument", source="window.holdFrames = true;")
-        session.navigate(url)
-        session.wait_for("window.Module && Module.ctx && document.getElementById('canvas').width > 1"
-                         " && window.runPasses && window.passes === 0", "the held page")
-        session.evaluate("runPasses(10)")
-        unpaced_web = UNPACED_FRAMES / session.evaluate("runPasses(%d)" % UNPACED_FRAMES)
+        unpaced_web = UNPACED_FRAMES / held_seconds(session, url, UNPACED_FRAMES)
+        minimal_ratios = []
+        for _ in range(MINIMAL_ROUNDS):
+            session.navigate(server.url + "side_by_side.html")
+            session.wait_for("Array.from(document.querySelectorAll('iframe')).every((frame) =>"
+                             " frame.contentWindow.heldPasses && frame.contentWindow.heldPasses() > 0)",
+                             "the two held pages")
+            rates = [MINIMAL_FRAMES / seconds for seconds in session.evaluate(IN_TURNS)]
+            minimal_ratios.append(rates[0] / rates[1])
+            minimal_rates.append(rates)
     server.close()
 
     unpaced = desktop(program, probe, CORVALUNE_PROBE_FRAMES=UNPACED_FRAMES, vblank_mode=0)
@@ -116,6 +165,21 @@ def main():
                                          unpaced_web / unpaced_desktop))
     print("%-40s %12.1f %12.1f %8.2f" % ("ms to the first frame (navigation, exec)", first_web, first_desktop,
                                          first_web / first_desktop))
+    print()
+    print("Unpaced frames/s against the least WebGL page drawing the same cube, side by side, %d frames"
+          % MINIMAL_FRAMES)
+    print("each in turns of %d, in each of %d rounds; ratio = median of the rounds' ratios"
+          % (TURN_FRAMES, MINIMAL_ROUNDS))
+    print("%-40s %12s %12s %8s" % ("", "page", "minimal", "ratio"))
+    print("%-40s %12.1f %12.1f %8.2f" % ("frames/s, unpaced", statistics.median(r[0] for r in minimal_rates),
+                                         statistics.median(r[1] for r in minimal_rates),
+                                         statistics.median(minimal_ratios)))
+    shutil.rmtree(site, ignore_errors=True)
+    print()
+    print("The page's download but zeus.bmp, gzipped (level 9), bytes:")
+    for path, weight in sorted(weights.items(), key=lambda item: -item[1]):
+        print("  %-38s %12d" % (path, weight))
+    print("  %-38s %12d" % ("all", sum(weights.values())))
 
 
 if __name__ == "__main__":

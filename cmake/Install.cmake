@@ -11,6 +11,9 @@
 #   share/man/man6/corvalune.6.gz, share/man/man1/corvalune-contact-sheet.1.gz
 #   share/doc/corvalune/copyright, share/doc/corvalune/changelog.gz
 include(GNUInstallDirs)
+# Directories as Debian wants them (0755), whatever the umask of whoever builds the package.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The programs read their bitmap from the directory of their executable (links resolved), so they
 # get a directory of their own. A plain lib/ rather than CMAKE_INSTALL_LIBDIR, which on Debian is
@@ -68,6 +71,18 @@ install(FILES ${install_data}/corvalune.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}
 install(FILES ${install_data}/corvalune-contact-sheet.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES data/copyright ${install_data}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# A program the build needs, found, or the configuration stops naming it and the package it is in.
+# Only a file that may be run counts as found (CMake 3.19's rule; the project allows 3.18).
+if(POLICY CMP0109)
+  cmake_policy(SET CMP0109 NEW)
+endif()
+function(corvalune_require_program variable name package why)
+  find_program(${variable} ${name})
+  if(NOT ${variable})
+    message(FATAL_ERROR "${name} is not installed, and ${why}: install ${package} (tools/setup package does)")
+  endif()
+endfunction()
+
 # A Debian package is built with the hardening flags that dpkg-buildflags gives (all of them:
 # lintian asks for fortified functions and immediate binding). Its -O and -g are left out, so that
 # the build type still decides how the code is optimised.
@@ -75,19 +90,25 @@ install(FILES data/copyright ${install_data}/changelog.gz DESTINATION ${CMAKE_IN
 option(CORVALUNE_DEBIAN_BUILD_FLAGS "Compile and link with the hardening flags of dpkg-buildflags" OFF)
 set(debian_host_arch "")
 if(CMAKE_CROSSCOMPILING)
+  corvalune_require_program(DPKG_ARCHITECTURE dpkg-architecture dpkg-dev
+    "it names the Debian architecture of the target")
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE target_type
     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND dpkg-architecture -t${target_type} -qDEB_HOST_ARCH OUTPUT_VARIABLE debian_host_arch
+  execute_process(COMMAND ${DPKG_ARCHITECTURE} -t${target_type} -qDEB_HOST_ARCH OUTPUT_VARIABLE debian_host_arch
     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
 endif()
 if(CORVALUNE_DEBIAN_BUILD_FLAGS)
+  corvalune_require_program(DPKG_BUILDFLAGS dpkg-buildflags dpkg-dev "the package's hardening flags come from it")
+  # cpack's, for the package's dependencies.
+  corvalune_require_program(DPKG_SHLIBDEPS dpkg-shlibdeps dpkg-dev "cpack works out the package's dependencies with it")
+  corvalune_require_program(FILE_PROGRAM file file "cpack finds the package's executables with it")
   set(for_host "")
   if(debian_host_arch)
     set(for_host DEB_HOST_ARCH=${debian_host_arch})
   endif()
   foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
     execute_process(
-      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${for_host} dpkg-buildflags --get ${kind}
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${for_host} ${DPKG_BUILDFLAGS} --get ${kind}
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
       OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
       COMMAND_ERROR_IS_FATAL ANY)

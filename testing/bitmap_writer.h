@@ -2,7 +2,7 @@
 // picture, the tests' fixtures, the fuzzer's seeds and the benchmarks' files.
 #pragma once
 
-#include "testing/picture.h"
+#include "pictures/picture.h"
 #include "textures/bitmap_layout.h"
 
 #include <cstdint>

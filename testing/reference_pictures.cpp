@@ -1,7 +1,7 @@
 #include "testing/reference_pictures.h"
 
-#include "testing/png_file.h"
-#include "tools/offscreen_pictures.h"
+#include "pictures/png_file.h"
+#include "pictures/offscreen_pictures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // each test program that draws them, whichever GL it links: ES 1.1, or the ES 1.1 layer on ES 2.0.
 #pragma once
 
-#include "testing/picture.h"
+#include "pictures/picture.h"
 
 #include <functional>
 #include <string>

@@ -2,11 +2,11 @@
 // libGLESv1_CM: the program's own scene and texture code draws the committed pictures through it.
 #include "platform/web/gles1_on_gles2.h"
 #include "scene/scene.h"
-#include "testing/offscreen_gl.h"
+#include "pictures/offscreen_gl.h"
 #include "testing/recorded_errors.h"
 #include "testing/reference_pictures.h"
 #include "textures/texture_set.h"
-#include "tools/offscreen_pictures.h"
+#include "pictures/offscreen_pictures.h"
 
 #include <EGL/egl.h>
 #include <GLES/gl.h>
@@ -35,7 +35,7 @@ void ensureScene() {
     static bool ready = false;
     if (ready) return;
     std::string why;
-    ASSERT_TRUE(makeOffscreenContext(RENDER_SURFACE_SIZE, RENDER_SURFACE_SIZE, why, 2)) << why;
+    ASSERT_TRUE(makeOffscreenContext(RENDER_SURFACE_SIZE, RENDER_SURFACE_SIZE, why, OFFSCREEN_ES2)) << why;
     ASSERT_TRUE(startGles1OnGles2(eglProcAddress, why)) << why;
     recordedErrors().clear();
     ASSERT_TRUE(initScene()) << "zeus.bmp beside the tests";
@@ -150,6 +150,7 @@ TEST(Gles1OnGles2, PicturesAreScaledByTheirNearestPixels) {
 // makes it 4 wide, the first column twice, so half the front face shows it.
 TEST(Gles1OnGles2, OnWebGl1APictureThatIsNotAPowerOfTwoIsScaledUp) {
     ensureScene();
+    renderFrame();  // a start anew forgets what the layer gave the shader program before it
     std::string why;
     ASSERT_TRUE(startGles1OnGles2(webGl1ProcAddress, why)) << why;
     ASSERT_TRUE(initScene());
@@ -175,5 +176,119 @@ TEST(Gles1OnGles2, OnWebGl1APictureThatIsNotAPowerOfTwoIsScaledUp) {
     EXPECT_GT(counts[2], 4);
 
     ASSERT_TRUE(startGles1OnGles2(eglProcAddress, why)) << why;
+    ASSERT_TRUE(initScene());
+}
+
+// The layer keeps the client arrays in buffers between draws: a draw reads them again all the same,
+// so that one whose bytes or layout changed at the same place draws what they now say. Each case
+// changes the array as the case before left it, draws a white strip of four vertices in clip space
+// and looks at the left and right halves.
+TEST(Gles1OnGles2, ClientArraysAreReadAgainAtEachDraw) {
+    ensureScene();
+    for (GLenum cap : {GL_LIGHTING, GL_TEXTURE_2D, GL_DEPTH_TEST, GL_CULL_FACE}) glDisable(cap);
+    for (GLenum mode : {GL_PROJECTION, GL_MODELVIEW}) {
+        glMatrixMode(mode);
+        glLoadIdentity();
+    }
+    const int size = 64;
+    glViewport(0, 0, size, size);
+    // Read with no stride, the first eight floats are the left half; with a stride of four floats,
+    // the first two of every four are the whole square.
+    // clang-format off
+    GLfloat strip[16] = {-1, -1, 0, -1, -1, 1, 0, 1,  1, -1, 0, 0,  1, 1, 0, 0};
+    const GLfloat rightHalf[8] = {0, -1, 1, -1, 0, 1, 1, 1};
+    // clang-format on
+    struct Case {
+        const char* what;
+        void (*change)(GLfloat* strip, const GLfloat* rightHalf);
+        bool left, right;
+    };
+    const Case cases[] = {
+        {"the left half", [](GLfloat*, const GLfloat*) {}, true, false},
+        {"the same place and bytes with a stride of four floats",
+         [](GLfloat* s, const GLfloat*) { glVertexPointer(2, GL_FLOAT, 4 * sizeof(GLfloat), s); }, true, true},
+        {"the same place and stride, its first bytes now the right half",
+         [](GLfloat* s, const GLfloat* r) { std::memcpy(s, r, 8 * sizeof(GLfloat)); }, false, true},
+    };
+    glVertexPointer(2, GL_FLOAT, 0, strip);
+    std::vector<uint8_t> row(size * 4);
+    for (const Case& c : cases) {
+        c.change(strip, rightHalf);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glReadPixels(0, size / 2, size, 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+        EXPECT_EQ(row[size / 4 * 4] > 128, c.left) << c.what << ": the left half";
+        EXPECT_EQ(row[3 * size / 4 * 4] > 128, c.right) << c.what << ": the right half";
+    }
+    ASSERT_TRUE(initScene());
+}
+
+// Triangle strips wait to be drawn together: each draws all the same as when it was called, in its
+// own colour, before any call that changes what it would draw. Each case draws a red strip of four
+// vertices over the left half of the clip space, unlit, then calls what it names, and looks at both
+// halves.
+TEST(Gles1OnGles2, StripsThatWaitDrawAsTheyWereCalled) {
+    ensureScene();
+    const int size = 64;
+    // clang-format off
+    static const GLfloat left[8] = {-1, -1, 0, -1, -1, 1, 0, 1};
+    // Three floats an entry: entries 4 to 7 make the right half.
+    static const GLfloat rightFrom4[24] = {0, 0, 0,  0, 0, 0,  0, 0, 0,  0, 0, 0,
+                                           0, -1, 0,  1, -1, 0,  0, 1, 0,  1, 1, 0};
+    // The left half, then the right half from the left one's last two vertices on.
+    static const GLfloat halves[12] = {-1, -1, -1, 1, 0, -1, 0, 1, 1, -1, 1, 1};
+    // clang-format on
+    struct Case {
+        const char* what;
+        const GLfloat* red;
+        void (*then)();
+        GLubyte leftRed, rightRed, rightGreen;
+    };
+    const Case cases[] = {
+        {"nothing", left, [] {}, 255, 0, 0},
+        {"glClear", left, [] { glClear(GL_COLOR_BUFFER_BIT); }, 0, 0, 0},
+        {"glTranslatef to the right", left, [] { glTranslatef(1, 0, 0); }, 255, 0, 0},
+        {"glViewport on the right half", left, [] { glViewport(size / 2, 0, size / 2, size); }, 255, 0, 0},
+        {"glEnable(GL_LIGHTING)", left, [] { glEnable(GL_LIGHTING); }, 255, 0, 0},
+        {"glVertexPointer with three floats an entry, and a green strip of other vertices on the right", left,
+         [] {
+             glVertexPointer(3, GL_FLOAT, 0, rightFrom4);
+             glColor4f(0, 1, 0, 1);
+             glDrawArrays(GL_TRIANGLE_STRIP, 4, 4);
+         },
+         255, 0, 255},
+        {"a green strip sharing two of its vertices, on the right", halves,
+         [] {
+             glColor4f(0, 1, 0, 1);
+             glDrawArrays(GL_TRIANGLE_STRIP, 2, 4);
+         },
+         255, 0, 255},
+    };
+    std::vector<uint8_t> row(size * 4);
+    for (const Case& c : cases) {
+        for (GLenum cap : {GL_LIGHTING, GL_TEXTURE_2D, GL_DEPTH_TEST, GL_CULL_FACE}) glDisable(cap);
+        for (GLenum mode : {GL_PROJECTION, GL_MODELVIEW}) {
+            glMatrixMode(mode);
+            glLoadIdentity();
+        }
+        glViewport(0, 0, size, size);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glVertexPointer(2, GL_FLOAT, 0, c.red);
+        glColor4f(1, 0, 0, 1);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        c.then();
+        glReadPixels(0, size / 2, size, 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+        // Every pixel of the row but the two beside the middle.
+        for (int x = 0; x < size; ++x) {
+            const uint8_t* pixel = &row[x * 4];
+            if (x < size / 2 - 1) {
+                EXPECT_EQ(pixel[0], c.leftRed) << c.what << ": the red at " << x;
+                EXPECT_EQ(pixel[1], 0) << c.what << ": the green at " << x;
+            } else if (x > size / 2) {
+                EXPECT_EQ(pixel[0], c.rightRed) << c.what << ": the red at " << x;
+                EXPECT_EQ(pixel[1], c.rightGreen) << c.what << ": the green at " << x;
+            }
+        }
+    }
     ASSERT_TRUE(initScene());
 }

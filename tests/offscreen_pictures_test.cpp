@@ -1,11 +1,11 @@
-// The offscreen renderer's pictures against the committed ones, on a genuine OpenGL ES 1.1 context
+// The offscreen renderer's pictures against the committed ones, on a context like the window's
 // (EGL, no display), and the pure parts they are made of: PNG files, the icon's shrinking, labels.
 #include "scene/scene.h"
 #include "textures/texture_set.h"
-#include "tools/label_font.h"
-#include "testing/offscreen_gl.h"
-#include "tools/offscreen_pictures.h"
-#include "testing/png_file.h"
+#include "pictures/label_font.h"
+#include "pictures/offscreen_gl.h"
+#include "pictures/offscreen_pictures.h"
+#include "pictures/png_file.h"
 
 #include "testing/fixtures.h"
 #include "testing/recorded_errors.h"
@@ -26,7 +26,7 @@ void ensureScene() {
     static bool ready = false;
     if (ready) return;
     std::string why;
-    ASSERT_TRUE(makeOffscreenContext(RENDER_SURFACE_SIZE, RENDER_SURFACE_SIZE, why)) << why;
+    ASSERT_TRUE(makeOffscreenContext(RENDER_SURFACE_SIZE, RENDER_SURFACE_SIZE, why, OFFSCREEN_AS_WINDOW)) << why;
     recordedErrors().clear();
     ASSERT_TRUE(initScene()) << "zeus.bmp beside the tests";
     ASSERT_TRUE(recordedErrors().empty());

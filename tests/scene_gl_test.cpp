@@ -5,7 +5,7 @@
 #include "scene/scene.h"
 #include "textures/numbers.h"
 #include "textures/texture_set.h"
-#include "testing/offscreen_gl.h"
+#include "pictures/offscreen_gl.h"
 
 #include "testing/fixtures.h"
 #include "testing/recorded_errors.h"
@@ -28,7 +28,7 @@ void ensureScene() {
     static bool ready = false;
     if (ready) return;
     std::string why;
-    ASSERT_TRUE(makeOffscreenContext(SURFACE_SIZE, SURFACE_SIZE, why)) << why;
+    ASSERT_TRUE(makeOffscreenContext(SURFACE_SIZE, SURFACE_SIZE, why, OFFSCREEN_ES1)) << why;
     const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     ASSERT_EQ(version.rfind("OpenGL ES-CM 1.1", 0), 0u) << version;
     recordedErrors().clear();
@@ -84,7 +84,7 @@ RgbImage blackRow(uint32_t width) {
 
 TEST(TextureSet, MissingBitmapMakesNoTextureObject) {
     std::string why;
-    ASSERT_TRUE(makeOffscreenContext(16, 16, why)) << why;
+    ASSERT_TRUE(makeOffscreenContext(16, 16, why, OFFSCREEN_ES1)) << why;
     std::set<GLuint> before = existingTextures();
     recordedErrors().clear();
     EXPECT_FALSE(loadTextures("/nonexistent/zeus.bmp"));
@@ -95,7 +95,7 @@ TEST(TextureSet, MissingBitmapMakesNoTextureObject) {
 
 TEST(TextureSet, ASideLongerThanTheDriverTakesIsRefusedBeforeThePixelsAreLookedFor) {
     std::string why;
-    ASSERT_TRUE(makeOffscreenContext(16, 16, why)) << why;
+    ASSERT_TRUE(makeOffscreenContext(16, 16, why, OFFSCREEN_ES1)) << why;
     const uint32_t largest = static_cast<uint32_t>(integer(GL_MAX_TEXTURE_SIZE));
     ASSERT_GT(largest, 0u);
     const std::set<GLuint> before = existingTextures();
@@ -127,7 +127,7 @@ TEST(TextureSet, ASideLongerThanTheDriverTakesIsRefusedBeforeThePixelsAreLookedF
 
 TEST(TextureSet, UploadsThatTheDriverRefusesFailAndLeaveNoTextureObject) {
     std::string why;
-    ASSERT_TRUE(makeOffscreenContext(16, 16, why)) << why;
+    ASSERT_TRUE(makeOffscreenContext(16, 16, why, OFFSCREEN_ES1)) << why;
     // Past the check on the bitmap's sides.
     const RgbImage image = blackRow(static_cast<uint32_t>(integer(GL_MAX_TEXTURE_SIZE)) + 1);
     const std::set<GLuint> before = existingTextures();
@@ -144,7 +144,7 @@ TEST(TextureSet, UploadsThatTheDriverRefusesFailAndLeaveNoTextureObject) {
 
 TEST(TextureSet, AnErrorLeftPendingBeforeTheUploadsIsNotTheirs) {
     std::string why;
-    ASSERT_TRUE(makeOffscreenContext(16, 16, why)) << why;
+    ASSERT_TRUE(makeOffscreenContext(16, 16, why, OFFSCREEN_ES1)) << why;
     const std::set<GLuint> before = existingTextures();
     glEnable(GL_TEXTURE_ENV);  // no capability: GL_INVALID_ENUM, left pending
     recordedErrors().clear();
@@ -157,7 +157,7 @@ TEST(TextureSet, AnErrorLeftPendingBeforeTheUploadsIsNotTheirs) {
 TEST(TextureSet, MipmappedObjectSamplesSmallerLevelsAndTheFullSizeLevelStaysWhole) {
     const int size = 32;
     std::string why;
-    ASSERT_TRUE(makeOffscreenContext(size, size, why)) << why;
+    ASSERT_TRUE(makeOffscreenContext(size, size, why, OFFSCREEN_ES1)) << why;
     // Single black and white texels: every level below the full-size one is grey.
     auto checker = [](uint32_t x, uint32_t y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; };
     recordedErrors().clear();

@@ -5,7 +5,6 @@
 #include "textures/numbers.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -69,12 +68,6 @@ uint64_t addForMessage(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MAX :
 
 std::string signedNumber(int64_t value) {
     return value < 0 ? "-" + groupedNumber(0 - static_cast<uint64_t>(value)) : groupedNumber(uint64_t(value));
-}
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
 }
 
 std::string fileEnds(uint64_t fileSize, uint64_t needed, const char* of = "") {
@@ -198,15 +191,15 @@ bool checkMasks(const uint32_t masks[3], uint16_t bits, std::string& why) {
         const auto name = [&]() { return std::string("the ") + NAMES[i] + " mask"; };
         if (mask == 0) return refused(why, name() + " is empty");
         if (bits < 32 && (mask >> bits) != 0) {
-            return refused(why,
-                           name() + " " + hex(mask) + " reaches past the " + std::to_string(bits) + " bits of a pixel");
+            return refused(
+                why, name() + " " + hexNumber(mask) + " reaches past the " + std::to_string(bits) + " bits of a pixel");
         }
         const uint32_t run = mask >> __builtin_ctz(mask);
-        if ((run & (run + 1)) != 0) return refused(why, name() + " " + hex(mask) + " is not one run of bits");
+        if ((run & (run + 1)) != 0) return refused(why, name() + " " + hexNumber(mask) + " is not one run of bits");
     }
     if ((masks[0] & masks[1]) | (masks[0] & masks[2]) | (masks[1] & masks[2])) {
-        return refused(why, "the red, green and blue masks overlap (" + hex(masks[0]) + ", " + hex(masks[1]) + ", " +
-                                hex(masks[2]) + ")");
+        return refused(why, "the red, green and blue masks overlap (" + hexNumber(masks[0]) + ", " +
+                                hexNumber(masks[1]) + ", " + hexNumber(masks[2]) + ")");
     }
     return true;
 }

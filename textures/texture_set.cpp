@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
 #include <string>
 
@@ -58,9 +57,7 @@ std::string errorName(GLenum code) {
     for (const GlError& error : GL_ERRORS) {
         if (error.code == code) return error.name;
     }
-    char name[32];
-    std::snprintf(name, sizeof name, "GL error 0x%X", code);
-    return name;
+    return "GL error " + hexNumber(code);
 }
 
 }  // namespace

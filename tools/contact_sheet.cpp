@@ -1,13 +1,13 @@
 // corvalune-contact-sheet [BITMAP] [OUTPUT.png]: draws the four texture objects, lit and unlit, near
 // and far, for any bitmap that the program reads, with the program's own scene and texture code on
-// an offscreen OpenGL ES 1.1 context (no window, no display), and writes the sheet as a PNG file.
+// an offscreen OpenGL context like the window's (no window, no display), and writes the sheet as a PNG file.
 // Without BITMAP it reads the "zeus.bmp" beside its executable, as the program does, so that the
 // installed command finds the installed bitmap wherever the tree lies.
 #include "platform/platform.h"
 #include "scene/scene.h"
-#include "testing/offscreen_gl.h"
-#include "tools/offscreen_pictures.h"
-#include "testing/png_file.h"
+#include "pictures/offscreen_gl.h"
+#include "pictures/offscreen_pictures.h"
+#include "pictures/png_file.h"
 
 #include <cstdio>
 #include <string>
@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
     const std::string output = operands.size() > 1 ? operands[1] : DEFAULT_OUTPUT;
 
     std::string why;
-    if (!makeOffscreenContext(RENDER_SURFACE_SIZE, RENDER_SURFACE_SIZE, why)) {
-        std::fprintf(stderr, "%s: no OpenGL ES 1.1 context: %s\n", PROGRAM, why.c_str());
+    if (!makeOffscreenContext(RENDER_SURFACE_SIZE, RENDER_SURFACE_SIZE, why, OFFSCREEN_AS_WINDOW)) {
+        std::fprintf(stderr, "%s: no offscreen OpenGL context: %s\n", PROGRAM, why.c_str());
         return STATUS_FAILED;
     }
     const bool ready = initScene(operands.empty() ? nullptr : operands[0].c_str());

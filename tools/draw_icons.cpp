@@ -3,9 +3,9 @@
 // lays them out. tools/renew-references draws data/icons/ with it.
 #include "platform/platform.h"
 #include "scene/scene.h"
-#include "testing/offscreen_gl.h"
-#include "tools/offscreen_pictures.h"
-#include "testing/png_file.h"
+#include "pictures/offscreen_gl.h"
+#include "pictures/offscreen_pictures.h"
+#include "pictures/png_file.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string why;
-    if (!makeOffscreenContext(RENDER_SURFACE_SIZE, RENDER_SURFACE_SIZE, why)) {
-        std::fprintf(stderr, "draw_icons: no OpenGL ES 1.1 context: %s\n", why.c_str());
+    if (!makeOffscreenContext(RENDER_SURFACE_SIZE, RENDER_SURFACE_SIZE, why, OFFSCREEN_AS_WINDOW)) {
+        std::fprintf(stderr, "draw_icons: no offscreen OpenGL context: %s\n", why.c_str());
         return 1;
     }
     if (!initScene()) return 1;

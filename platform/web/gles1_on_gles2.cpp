@@ -1,6 +1,8 @@
 // The program's OpenGL ES 1.1 calls on an OpenGL ES 2.0 context. The fixed-function state lives
-// here; every draw hands it to one shader program as uniforms, and copies the client arrays into
-// buffers, which WebGL needs (it has no client arrays).
+// here; a draw hands what changed of it to one shader program as uniforms, and the client arrays
+// to buffers where their bytes changed, which WebGL needs (it has no client arrays). Triangle
+// strips drawn one after another in the same state but for their normal and colour are drawn as
+// one: the cube's six faces take one draw call, not six.
 #include "platform/web/gles1_on_gles2.h"
 
 #include <GLES/gl.h>
@@ -12,81 +14,30 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-// The ES 2.0 entry points the layer calls, each once as its type and its name.
-#define GLES2_FUNCTIONS(F)                                \
-    F(ACTIVETEXTURE, ActiveTexture)                       \
-    F(ATTACHSHADER, AttachShader)                         \
-    F(BINDATTRIBLOCATION, BindAttribLocation)             \
-    F(BINDBUFFER, BindBuffer)                             \
-    F(BINDTEXTURE, BindTexture)                           \
-    F(BUFFERDATA, BufferData)                             \
-    F(CLEAR, Clear)                                       \
-    F(CLEARCOLOR, ClearColor)                             \
-    F(CLEARDEPTHF, ClearDepthf)                           \
-    F(COMPILESHADER, CompileShader)                       \
-    F(CREATEPROGRAM, CreateProgram)                       \
-    F(CREATESHADER, CreateShader)                         \
-    F(DELETESHADER, DeleteShader)                         \
-    F(DELETETEXTURES, DeleteTextures)                     \
-    F(DEPTHFUNC, DepthFunc)                               \
-    F(DISABLE, Disable)                                   \
-    F(DISABLEVERTEXATTRIBARRAY, DisableVertexAttribArray) \
-    F(DRAWARRAYS, DrawArrays)                             \
-    F(ENABLE, Enable)                                     \
-    F(ENABLEVERTEXATTRIBARRAY, EnableVertexAttribArray)   \
-    F(FLUSH, Flush)                                       \
-    F(GENBUFFERS, GenBuffers)                             \
-    F(GENERATEMIPMAP, GenerateMipmap)                     \
-    F(GENTEXTURES, GenTextures)                           \
-    F(GETERROR, GetError)                                 \
-    F(GETINTEGERV, GetIntegerv)                           \
-    F(GETPROGRAMINFOLOG, GetProgramInfoLog)               \
-    F(GETPROGRAMIV, GetProgramiv)                         \
-    F(GETSHADERINFOLOG, GetShaderInfoLog)                 \
-    F(GETSHADERIV, GetShaderiv)                           \
-    F(GETSTRING, GetString)                               \
-    F(GETUNIFORMLOCATION, GetUniformLocation)             \
-    F(LINKPROGRAM, LinkProgram)                           \
-    F(READPIXELS, ReadPixels)                             \
-    F(SHADERSOURCE, ShaderSource)                         \
-    F(TEXIMAGE2D, TexImage2D)                             \
-    F(TEXPARAMETERF, TexParameterf)                       \
-    F(UNIFORM1F, Uniform1f)                               \
-    F(UNIFORM1I, Uniform1i)                               \
-    F(UNIFORM3FV, Uniform3fv)                             \
-    F(UNIFORM4FV, Uniform4fv)                             \
-    F(UNIFORMMATRIX3FV, UniformMatrix3fv)                 \
-    F(UNIFORMMATRIX4FV, UniformMatrix4fv)                 \
-    F(USEPROGRAM, UseProgram)                             \
-    F(VERTEXATTRIB4F, VertexAttrib4f)                     \
-    F(VERTEXATTRIBPOINTER, VertexAttribPointer)           \
-    F(VIEWPORT, Viewport)
-
 struct Gles2 {
 #define DECLARE(TYPE, name) PFNGL##TYPE##PROC name = nullptr;
-    GLES2_FUNCTIONS(DECLARE)
+    GLES1_ON_GLES2_CALLS(DECLARE)
 #undef DECLARE
 };
 Gles2 es2;
 
 // Lighting as OpenGL ES 1.1 gives it for one light without attenuation or spot, at infinity (the
 // default position (0, 0, 1, 0), fixed in eye space), no local viewer, one-sided, colour tracking
-// off: computed for each vertex and interpolated, as the fixed-function pipeline does. The colour is
-// not clamped to 1 before the texture modulates it, as the OpenGL ES 1.1 standard would have it, but only
-// when it is written: that is what Mesa's OpenGL ES 1.1 draws on the desktop, where a face lit
-// above 1 shows its texture brighter (by 7% on the top face of the contact sheet's cubes).
+// off: computed for each vertex and interpolated, as the fixed-function pipeline does, and clamped
+// to [0, 1] before the texture modulates it, as the OpenGL ES 1.1 standard says.
 const char* const VERTEX_SHADER = R"(
 attribute vec4 position;
 attribute vec4 texCoord;
+attribute vec3 normal;  // the current normal and colour of the vertex's draw
+attribute vec4 colour;
 uniform mat4 modelViewProjection;
 uniform mat3 normalMatrix;
 uniform bool lighting;
 uniform bool light0;
-uniform vec4 colour;
-uniform vec3 normal;
 uniform vec4 lightModelAmbient;
 uniform vec4 lightAmbient;
 uniform vec4 lightDiffuse;
@@ -123,7 +74,7 @@ void main() {
             c += highlight * materialSpecular.rgb * lightSpecular.rgb;
         }
     }
-    shade = vec4(c, materialDiffuse.a);
+    shade = clamp(vec4(c, materialDiffuse.a), 0.0, 1.0);
 }
 )";
 
@@ -146,11 +97,22 @@ void main() {
 
 const GLuint POSITION_ATTRIBUTE = 0;
 const GLuint TEX_COORD_ATTRIBUTE = 1;
+const GLuint NORMAL_ATTRIBUTE = 2;
+const GLuint COLOUR_ATTRIBUTE = 3;
+
+// A uniform and the value that it was last given. A draw sends only what has changed since the
+// last one (the cube's state stays the same from frame to frame but for its matrices): each call
+// costs the page far more than the comparison, as WebGL checks and copies it.
+struct Uniform {
+    GLint location = -1;
+    bool known = false;
+    GLfloat sent[4] = {};
+};
 
 struct Uniforms {
-    GLint modelViewProjection, normalMatrix, lighting, light0, texturing, colour, normal, lightModelAmbient,
-        lightAmbient, lightDiffuse, lightSpecular, materialAmbient, materialDiffuse, materialSpecular, materialEmission,
-        materialShininess;
+    GLint modelViewProjection, normalMatrix;  // sent when the matrices change
+    Uniform lighting, light0, texturing, lightModelAmbient, lightAmbient, lightDiffuse, lightSpecular, materialAmbient,
+        materialDiffuse, materialSpecular, materialEmission, materialShininess;
 };
 Uniforms uniforms;
 
@@ -171,12 +133,23 @@ Matrix product(const Matrix& a, const Matrix& b) {
     return p;
 }
 
+// What a buffer is given: the entries of a vertex attribute, packed, by vertex (those of a client
+// array, copied at each draw as ES 1.1 reads them then, or the normal or colour of each vertex's
+// draw), or the indices of the strips waiting to be drawn. `uploaded` is what the buffer holds, so
+// that the bytes go to it only when they change, and the program's, which never do, go once.
+struct Feed {
+    GLuint buffer = 0;
+    GLint size = 4;  // floats an entry
+    std::vector<GLubyte> staged, uploaded;
+    bool pointed = false;  // the attribute reads the buffer, with entries of `size`
+};
+
 struct ClientArray {
     bool enabled = false;
     GLint size = 4;
     GLsizei stride = 0;
     const GLvoid* pointer = nullptr;
-    GLuint buffer = 0;
+    Feed feed;
 };
 
 // The ES 1.1 state that ES 2.0 does not keep, at its ES 1.1 defaults.
@@ -199,9 +172,16 @@ struct State {
     GLfloat materialShininess = 0;
     Matrix modelView = IDENTITY;
     Matrix projection = IDENTITY;
-    bool projecting = false;  // the projection is the current matrix, not the model-view
+    bool matricesChanged = true;  // since the last draw sent them
+    bool projecting = false;      // the projection is the current matrix, not the model-view
     ClientArray vertices;
     ClientArray texCoords;
+    Feed normals, colours, indices;
+    // The vertices of the strips waiting to be drawn, from first to end, none shared.
+    struct {
+        GLint first, end;
+    } pending[8];
+    int pendingCount = 0;
     GLuint boundTexture = 0;
     std::vector<GLuint> generatingMipmaps;  // texture objects with GL_GENERATE_MIPMAP on
     bool anyTextureSize = true;
@@ -243,7 +223,11 @@ void setCapability(GLenum cap, bool on) {
 
 void copy4(GLfloat* to, const GLfloat* from) { std::memcpy(to, from, 4 * sizeof(GLfloat)); }
 
-Matrix& currentMatrix() { return state.projecting ? state.projection : state.modelView; }
+// The current matrix, to be changed.
+Matrix& currentMatrix() {
+    state.matricesChanged = true;
+    return state.projecting ? state.projection : state.modelView;
+}
 
 void multiplyCurrent(const Matrix& by) { currentMatrix() = product(currentMatrix(), by); }
 
@@ -264,44 +248,144 @@ void normalMatrix(GLfloat n[9]) {
     for (int i = 0; i < 9; ++i) n[i] = determinant != 0 ? n[i] / determinant : 0;
 }
 
-void setUniforms() {
-    const Matrix mvp = product(state.projection, state.modelView);
-    es2.UniformMatrix4fv(uniforms.modelViewProjection, 1, GL_FALSE, mvp.m);
-    GLfloat normals[9];
-    normalMatrix(normals);
-    es2.UniformMatrix3fv(uniforms.normalMatrix, 1, GL_FALSE, normals);
-    es2.Uniform1i(uniforms.lighting, state.lighting);
-    es2.Uniform1i(uniforms.light0, state.light0);
-    es2.Uniform1i(uniforms.texturing, state.texturing);
-    es2.Uniform4fv(uniforms.colour, 1, state.colour);
-    es2.Uniform3fv(uniforms.normal, 1, state.normal);
-    es2.Uniform4fv(uniforms.lightModelAmbient, 1, LIGHT_MODEL_AMBIENT);
-    es2.Uniform4fv(uniforms.lightAmbient, 1, state.lightAmbient);
-    es2.Uniform4fv(uniforms.lightDiffuse, 1, state.lightDiffuse);
-    es2.Uniform4fv(uniforms.lightSpecular, 1, state.lightSpecular);
-    es2.Uniform4fv(uniforms.materialAmbient, 1, state.materialAmbient);
-    es2.Uniform4fv(uniforms.materialDiffuse, 1, state.materialDiffuse);
-    es2.Uniform4fv(uniforms.materialSpecular, 1, state.materialSpecular);
-    es2.Uniform4fv(uniforms.materialEmission, 1, state.materialEmission);
-    es2.Uniform1f(uniforms.materialShininess, state.materialShininess);
+// Whether `value` differs from what `uniform` was last given; if so, it is taken as given.
+bool changes(Uniform& uniform, const GLfloat* value, size_t count) {
+    if (uniform.known && std::memcmp(uniform.sent, value, count * sizeof(GLfloat)) == 0) return false;
+    std::memcpy(uniform.sent, value, count * sizeof(GLfloat));
+    uniform.known = true;
+    return true;
 }
 
-// Copies the entries from `first` on of an enabled client array into its buffer and points the
-// attribute at it; a disabled one gives the attribute (0, 0, 0, 1), the ES 1.1 current texture
-// coordinate.
-void feedAttribute(GLuint attribute, const ClientArray& array, GLint first, GLsizei count) {
-    if (!array.enabled) {
-        es2.DisableVertexAttribArray(attribute);
-        es2.VertexAttrib4f(attribute, 0, 0, 0, 1);
-        return;
+void sendFlag(Uniform& uniform, bool on) {
+    const GLfloat value = on ? 1 : 0;
+    if (changes(uniform, &value, 1)) es2.Uniform1i(uniform.location, on);
+}
+
+void sendFloat(Uniform& uniform, GLfloat value) {
+    if (changes(uniform, &value, 1)) es2.Uniform1f(uniform.location, value);
+}
+
+void send4(Uniform& uniform, const GLfloat* value) {
+    if (changes(uniform, value, 4)) es2.Uniform4fv(uniform.location, 1, value);
+}
+
+// What the shader reads of the state: with lighting on, the light and material.
+void setUniforms() {
+    if (state.matricesChanged) {
+        const Matrix mvp = product(state.projection, state.modelView);
+        es2.UniformMatrix4fv(uniforms.modelViewProjection, 1, GL_FALSE, mvp.m);
+        GLfloat normals[9];
+        normalMatrix(normals);
+        es2.UniformMatrix3fv(uniforms.normalMatrix, 1, GL_FALSE, normals);
+        state.matricesChanged = false;
     }
-    const GLsizei entry = array.size * static_cast<GLsizei>(sizeof(GLfloat));
-    const GLsizei stride = array.stride != 0 ? array.stride : entry;
-    const GLsizeiptr bytes = static_cast<GLsizeiptr>(count - 1) * stride + entry;
-    es2.BindBuffer(GL_ARRAY_BUFFER, array.buffer);
-    es2.BufferData(GL_ARRAY_BUFFER, bytes, static_cast<const GLubyte*>(array.pointer) + first * stride, GL_STREAM_DRAW);
-    es2.VertexAttribPointer(attribute, array.size, GL_FLOAT, GL_FALSE, stride, nullptr);
+    sendFlag(uniforms.lighting, state.lighting);
+    sendFlag(uniforms.texturing, state.texturing);
+    if (!state.lighting) return;
+    sendFlag(uniforms.light0, state.light0);
+    send4(uniforms.lightModelAmbient, LIGHT_MODEL_AMBIENT);
+    send4(uniforms.lightAmbient, state.lightAmbient);
+    send4(uniforms.lightDiffuse, state.lightDiffuse);
+    send4(uniforms.lightSpecular, state.lightSpecular);
+    send4(uniforms.materialAmbient, state.materialAmbient);
+    send4(uniforms.materialDiffuse, state.materialDiffuse);
+    send4(uniforms.materialSpecular, state.materialSpecular);
+    send4(uniforms.materialEmission, state.materialEmission);
+    sendFloat(uniforms.materialShininess, state.materialShininess);
+}
+
+// Gives the feed's staged bytes to its buffer, unless it holds them already.
+void upload(GLenum target, Feed& feed) {
+    const bool held = feed.uploaded.size() >= feed.staged.size() &&
+                      std::memcmp(feed.uploaded.data(), feed.staged.data(), feed.staged.size()) == 0;
+    if (held) return;
+    es2.BindBuffer(target, feed.buffer);
+    es2.BufferData(target, static_cast<GLsizeiptr>(feed.staged.size()), feed.staged.data(), GL_STATIC_DRAW);
+    feed.uploaded = feed.staged;
+}
+
+void feedAttribute(GLuint attribute, Feed& feed) {
+    upload(GL_ARRAY_BUFFER, feed);
+    if (feed.pointed) return;
+    es2.BindBuffer(GL_ARRAY_BUFFER, feed.buffer);
+    es2.VertexAttribPointer(attribute, feed.size, GL_FLOAT, GL_FALSE, 0, nullptr);
     es2.EnableVertexAttribArray(attribute);
+    feed.pointed = true;
+}
+
+// Puts `count` entries from `first` on, `size` floats each, `stride` bytes apart, among the feed's
+// packed entries from `at` on.
+void stage(Feed& feed, GLint size, const GLubyte* from, size_t stride, GLint first, GLsizei count, GLint at) {
+    if (feed.size != size) feed.pointed = false;
+    feed.size = size;
+    const size_t entry = static_cast<size_t>(size) * sizeof(GLfloat);
+    const size_t end = (static_cast<size_t>(at) + static_cast<size_t>(count)) * entry;
+    if (feed.staged.size() < end) feed.staged.resize(end);
+    for (GLsizei i = 0; i < count; ++i) {
+        std::memcpy(&feed.staged[(static_cast<size_t>(at) + i) * entry],
+                    from + (static_cast<size_t>(first) + i) * stride, entry);
+    }
+}
+
+// Stages what a draw of `count` vertices from `first` reads, from `at` on: its client arrays, and
+// the current normal and colour for each of its vertices.
+void stageDraw(GLint first, GLsizei count, GLint at) {
+    for (ClientArray* array : {&state.vertices, &state.texCoords}) {
+        if (!array->enabled) continue;
+        const size_t entry = static_cast<size_t>(array->size) * sizeof(GLfloat);
+        stage(array->feed, array->size, static_cast<const GLubyte*>(array->pointer),
+              array->stride != 0 ? static_cast<size_t>(array->stride) : entry, first, count, at);
+    }
+    // One entry for every vertex, with no stride.
+    stage(state.normals, 3, reinterpret_cast<const GLubyte*>(state.normal), 0, 0, count, at);
+    stage(state.colours, 4, reinterpret_cast<const GLubyte*>(state.colour), 0, 0, count, at);
+}
+
+// Gives the shader what the staged draws read: the uniforms, and the buffers of the attributes; a
+// disabled texture coordinate array gives (0, 0, 0, 1), the ES 1.1 current texture coordinate.
+void prepareDraw() {
+    setUniforms();
+    feedAttribute(POSITION_ATTRIBUTE, state.vertices.feed);
+    Feed& texCoords = state.texCoords.feed;
+    if (state.texCoords.enabled) {
+        feedAttribute(TEX_COORD_ATTRIBUTE, texCoords);
+    } else {
+        if (texCoords.pointed) es2.DisableVertexAttribArray(TEX_COORD_ATTRIBUTE);
+        texCoords.pointed = false;
+        es2.VertexAttrib4f(TEX_COORD_ATTRIBUTE, 0, 0, 0, 1);
+    }
+    feedAttribute(NORMAL_ATTRIBUTE, state.normals);
+    feedAttribute(COLOUR_ATTRIBUTE, state.colours);
+}
+
+// The strips waiting, in one draw call of their triangles. Called first by every ES 1.1 call but
+// glDrawArrays, glNormal3f and glColor4f, so that each draws as if drawn when it was called.
+void drawPending() {
+    if (state.pendingCount == 0) return;
+    prepareDraw();
+    upload(GL_ELEMENT_ARRAY_BUFFER, state.indices);
+    const auto indices = static_cast<GLsizei>(state.indices.staged.size() / sizeof(GLushort));
+    if (indices > 0) es2.DrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr);
+    state.pendingCount = 0;
+    state.indices.staged.clear();
+}
+
+// A strip's triangles, each wound as the strip winds its first, as ES 1.1 draws them.
+void addStripTriangles(GLint first, GLsizei count) {
+    for (GLint i = first; i + 2 < first + count; ++i) {
+        const bool odd = (i - first) % 2 == 1;
+        const GLushort triangle[3] = {static_cast<GLushort>(odd ? i + 1 : i), static_cast<GLushort>(odd ? i : i + 1),
+                                      static_cast<GLushort>(i + 2)};
+        const auto* bytes = reinterpret_cast<const GLubyte*>(triangle);
+        state.indices.staged.insert(state.indices.staged.end(), bytes, bytes + sizeof triangle);
+    }
+}
+
+bool overlapsPending(GLint first, GLsizei count) {
+    for (int i = 0; i < state.pendingCount; ++i) {
+        if (first < state.pending[i].end && state.pending[i].first < first + count) return true;
+    }
+    return false;
 }
 
 void setClientArray(ClientArray& array, GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
@@ -371,6 +455,8 @@ bool buildProgram(std::string& why) {
     es2.AttachShader(program, fragment);
     es2.BindAttribLocation(program, POSITION_ATTRIBUTE, "position");
     es2.BindAttribLocation(program, TEX_COORD_ATTRIBUTE, "texCoord");
+    es2.BindAttribLocation(program, NORMAL_ATTRIBUTE, "normal");
+    es2.BindAttribLocation(program, COLOUR_ATTRIBUTE, "colour");
     es2.LinkProgram(program);
     es2.DeleteShader(vertex);
     es2.DeleteShader(fragment);
@@ -389,20 +475,18 @@ bool buildProgram(std::string& why) {
     } named[] = {
         {&uniforms.modelViewProjection, "modelViewProjection"},
         {&uniforms.normalMatrix, "normalMatrix"},
-        {&uniforms.lighting, "lighting"},
-        {&uniforms.light0, "light0"},
-        {&uniforms.texturing, "texturing"},
-        {&uniforms.colour, "colour"},
-        {&uniforms.normal, "normal"},
-        {&uniforms.lightModelAmbient, "lightModelAmbient"},
-        {&uniforms.lightAmbient, "lightAmbient"},
-        {&uniforms.lightDiffuse, "lightDiffuse"},
-        {&uniforms.lightSpecular, "lightSpecular"},
-        {&uniforms.materialAmbient, "materialAmbient"},
-        {&uniforms.materialDiffuse, "materialDiffuse"},
-        {&uniforms.materialSpecular, "materialSpecular"},
-        {&uniforms.materialEmission, "materialEmission"},
-        {&uniforms.materialShininess, "materialShininess"},
+        {&uniforms.lighting.location, "lighting"},
+        {&uniforms.light0.location, "light0"},
+        {&uniforms.texturing.location, "texturing"},
+        {&uniforms.lightModelAmbient.location, "lightModelAmbient"},
+        {&uniforms.lightAmbient.location, "lightAmbient"},
+        {&uniforms.lightDiffuse.location, "lightDiffuse"},
+        {&uniforms.lightSpecular.location, "lightSpecular"},
+        {&uniforms.materialAmbient.location, "materialAmbient"},
+        {&uniforms.materialDiffuse.location, "materialDiffuse"},
+        {&uniforms.materialSpecular.location, "materialSpecular"},
+        {&uniforms.materialEmission.location, "materialEmission"},
+        {&uniforms.materialShininess.location, "materialShininess"},
     };
     for (const auto& uniform : named) *uniform.location = es2.GetUniformLocation(program, uniform.name);
     es2.Uniform1i(es2.GetUniformLocation(program, "picture"), 0);
@@ -418,12 +502,14 @@ bool startGles1OnGles2(GlProcAddress getProcAddress, std::string& why) {
         why = "the OpenGL ES 2.0 entry point gl" #name " is missing";           \
         return false;                                                           \
     }
-    GLES2_FUNCTIONS(LOAD)
+    GLES1_ON_GLES2_CALLS(LOAD)
 #undef LOAD
     state = State();
+    uniforms = Uniforms();
     if (!buildProgram(why)) return false;
-    es2.GenBuffers(1, &state.vertices.buffer);
-    es2.GenBuffers(1, &state.texCoords.buffer);
+    for (Feed* feed : {&state.vertices.feed, &state.texCoords.feed, &state.normals, &state.colours, &state.indices}) {
+        es2.GenBuffers(1, &feed->buffer);
+    }
     es2.ActiveTexture(GL_TEXTURE0);
     state.anyTextureSize = takesAnyTextureSize(reinterpret_cast<const char*>(es2.GetString(GL_VERSION)),
                                                reinterpret_cast<const char*>(es2.GetString(GL_EXTENSIONS)));
@@ -464,15 +550,23 @@ std::vector<uint8_t> scaleRows(const uint8_t* rows, uint32_t width, uint32_t hei
 
 // The ES 1.1 calls, with the names and types that GLES/gl.h declares.
 
-void glEnable(GLenum cap) { setCapability(cap, true); }
-void glDisable(GLenum cap) { setCapability(cap, false); }
+void glEnable(GLenum cap) {
+    drawPending();
+    setCapability(cap, true);
+}
+void glDisable(GLenum cap) {
+    drawPending();
+    setCapability(cap, false);
+}
 
 GLboolean glIsEnabled(GLenum cap) {
+    drawPending();
     const bool* flag = capability(cap);
     return flag && *flag ? GL_TRUE : GL_FALSE;
 }
 
 void glLightfv(GLenum light, GLenum pname, const GLfloat* params) {
+    drawPending();
     if (light != GL_LIGHT0) return recordError(GL_INVALID_ENUM);
     switch (pname) {
     case GL_AMBIENT:
@@ -487,6 +581,7 @@ void glLightfv(GLenum light, GLenum pname, const GLfloat* params) {
 }
 
 void glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
+    drawPending();
     if (face != GL_FRONT_AND_BACK) return recordError(GL_INVALID_ENUM);
     switch (pname) {
     case GL_AMBIENT:
@@ -512,6 +607,7 @@ void glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
 // Flat shading would take the last vertex's colour; with the normal and colour set once a draw, as
 // the program sets them, both models draw the same.
 void glShadeModel(GLenum mode) {
+    drawPending();
     if (mode != GL_SMOOTH && mode != GL_FLAT) recordError(GL_INVALID_ENUM);
 }
 
@@ -527,6 +623,7 @@ void glNormal3f(GLfloat nx, GLfloat ny, GLfloat nz) {
 }
 
 void glMatrixMode(GLenum mode) {
+    drawPending();
     switch (mode) {
     case GL_MODELVIEW:
         state.projecting = false;
@@ -539,15 +636,20 @@ void glMatrixMode(GLenum mode) {
     }
 }
 
-void glLoadIdentity() { currentMatrix() = IDENTITY; }
+void glLoadIdentity() {
+    drawPending();
+    currentMatrix() = IDENTITY;
+}
 
 void glMultMatrixf(const GLfloat* m) {
+    drawPending();
     Matrix by;
     std::memcpy(by.m, m, sizeof by.m);
     multiplyCurrent(by);
 }
 
 void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+    drawPending();
     const GLfloat length = std::sqrt(x * x + y * y + z * z);
     if (length == 0) return;
     x /= length;
@@ -567,6 +669,7 @@ void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
 }
 
 void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+    drawPending();
     Matrix translation = IDENTITY;
     translation.m[12] = x;
     translation.m[13] = y;
@@ -574,17 +677,23 @@ void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
     multiplyCurrent(translation);
 }
 
-void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) { es2.Viewport(x, y, width, height); }
+void glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    drawPending();
+    es2.Viewport(x, y, width, height);
+}
 
 void glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+    drawPending();
     setClientArray(state.vertices, size, type, stride, pointer);
 }
 
 void glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
+    drawPending();
     setClientArray(state.texCoords, size, type, stride, pointer);
 }
 
 void glEnableClientState(GLenum array) {
+    drawPending();
     if (ClientArray* client = clientArray(array)) client->enabled = true;
 }
 
@@ -592,13 +701,26 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     if (first < 0 || count < 0) return recordError(GL_INVALID_VALUE);
     // Without a vertex array ES 1.1 draws nothing.
     if (count == 0 || !state.vertices.enabled) return;
-    setUniforms();
-    feedAttribute(POSITION_ATTRIBUTE, state.vertices, first, count);
-    feedAttribute(TEX_COORD_ATTRIBUTE, state.texCoords, first, count);
+    // A strip waits to be drawn with the next, unless it shares vertices with one waiting (each
+    // vertex has one normal and colour) or has more than 16-bit indices reach; as many wait as the
+    // list holds.
+    const bool waits = mode == GL_TRIANGLE_STRIP && static_cast<int64_t>(first) + count <= 65536;
+    if (!waits || overlapsPending(first, count) || static_cast<size_t>(state.pendingCount) == std::size(state.pending))
+        drawPending();
+    if (waits) {
+        stageDraw(first, count, first);
+        addStripTriangles(first, count);
+        state.pending[state.pendingCount++] = {first, first + count};
+        return;
+    }
+    // Any other, at once, from the start of the buffers.
+    stageDraw(first, count, 0);
+    prepareDraw();
     es2.DrawArrays(mode, 0, count);
 }
 
 void glTexParameterf(GLenum target, GLenum pname, GLfloat param) {
+    drawPending();
     if (pname != GL_GENERATE_MIPMAP) return es2.TexParameterf(target, pname, param);
     if (target != GL_TEXTURE_2D) return recordError(GL_INVALID_ENUM);
     setGeneratesMipmaps(state.boundTexture, param != 0);
@@ -606,6 +728,7 @@ void glTexParameterf(GLenum target, GLenum pname, GLfloat param) {
 
 void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,
                   GLenum format, GLenum type, const GLvoid* pixels) {
+    drawPending();
     // Where a side that is not a power of two would leave a repeating or mipmapped texture
     // incomplete, the picture is scaled up to the next powers of two.
     std::vector<uint8_t> scaled;
@@ -624,14 +747,19 @@ void glTexImage2D(GLenum target, GLint level, GLint internalformat, GLsizei widt
     if (level == 0 && target == GL_TEXTURE_2D && generatesMipmaps(state.boundTexture)) es2.GenerateMipmap(target);
 }
 
-void glGenTextures(GLsizei n, GLuint* textures) { es2.GenTextures(n, textures); }
+void glGenTextures(GLsizei n, GLuint* textures) {
+    drawPending();
+    es2.GenTextures(n, textures);
+}
 
 void glBindTexture(GLenum target, GLuint texture) {
+    drawPending();
     es2.BindTexture(target, texture);
     if (target == GL_TEXTURE_2D) state.boundTexture = texture;
 }
 
 void glDeleteTextures(GLsizei n, const GLuint* textures) {
+    drawPending();
     for (GLsizei i = 0; i < n; ++i) {
         setGeneratesMipmaps(textures[i], false);
         if (textures[i] == state.boundTexture) state.boundTexture = 0;
@@ -639,21 +767,41 @@ void glDeleteTextures(GLsizei n, const GLuint* textures) {
     es2.DeleteTextures(n, textures);
 }
 
-void glClear(GLbitfield mask) { es2.Clear(mask); }
-void glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) { es2.ClearColor(red, green, blue, alpha); }
-void glClearDepthf(GLfloat depth) { es2.ClearDepthf(depth); }
-void glDepthFunc(GLenum func) { es2.DepthFunc(func); }
+void glClear(GLbitfield mask) {
+    drawPending();
+    es2.Clear(mask);
+}
+void glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
+    drawPending();
+    es2.ClearColor(red, green, blue, alpha);
+}
+void glClearDepthf(GLfloat depth) {
+    drawPending();
+    es2.ClearDepthf(depth);
+}
+void glDepthFunc(GLenum func) {
+    drawPending();
+    es2.DepthFunc(func);
+}
 
 GLenum glGetError() {
+    drawPending();
     const GLenum error = state.error;
     state.error = GL_NO_ERROR;
     return error != GL_NO_ERROR ? error : es2.GetError();
 }
 
-void glGetIntegerv(GLenum pname, GLint* params) { es2.GetIntegerv(pname, params); }
+void glGetIntegerv(GLenum pname, GLint* params) {
+    drawPending();
+    es2.GetIntegerv(pname, params);
+}
 
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels) {
+    drawPending();
     es2.ReadPixels(x, y, width, height, format, type, pixels);
 }
 
-void glFlush() { es2.Flush(); }
+void glFlush() {
+    drawPending();
+    es2.Flush();
+}

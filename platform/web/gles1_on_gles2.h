@@ -11,6 +11,58 @@
 #include <string>
 #include <vector>
 
+// The ES 2.0 entry points that the layer calls, each once as its type and its name: the only ones
+// that a getProcAddress below is asked for, so that the web can bind these alone.
+#define GLES1_ON_GLES2_CALLS(F)                           \
+    F(ACTIVETEXTURE, ActiveTexture)                       \
+    F(ATTACHSHADER, AttachShader)                         \
+    F(BINDATTRIBLOCATION, BindAttribLocation)             \
+    F(BINDBUFFER, BindBuffer)                             \
+    F(BINDTEXTURE, BindTexture)                           \
+    F(BUFFERDATA, BufferData)                             \
+    F(CLEAR, Clear)                                       \
+    F(CLEARCOLOR, ClearColor)                             \
+    F(CLEARDEPTHF, ClearDepthf)                           \
+    F(COMPILESHADER, CompileShader)                       \
+    F(CREATEPROGRAM, CreateProgram)                       \
+    F(CREATESHADER, CreateShader)                         \
+    F(DELETESHADER, DeleteShader)                         \
+    F(DELETETEXTURES, DeleteTextures)                     \
+    F(DEPTHFUNC, DepthFunc)                               \
+    F(DISABLE, Disable)                                   \
+    F(DISABLEVERTEXATTRIBARRAY, DisableVertexAttribArray) \
+    F(DRAWARRAYS, DrawArrays)                             \
+    F(DRAWELEMENTS, DrawElements)                         \
+    F(ENABLE, Enable)                                     \
+    F(ENABLEVERTEXATTRIBARRAY, EnableVertexAttribArray)   \
+    F(FLUSH, Flush)                                       \
+    F(GENBUFFERS, GenBuffers)                             \
+    F(GENERATEMIPMAP, GenerateMipmap)                     \
+    F(GENTEXTURES, GenTextures)                           \
+    F(GETERROR, GetError)                                 \
+    F(GETINTEGERV, GetIntegerv)                           \
+    F(GETPROGRAMINFOLOG, GetProgramInfoLog)               \
+    F(GETPROGRAMIV, GetProgramiv)                         \
+    F(GETSHADERINFOLOG, GetShaderInfoLog)                 \
+    F(GETSHADERIV, GetShaderiv)                           \
+    F(GETSTRING, GetString)                               \
+    F(GETUNIFORMLOCATION, GetUniformLocation)             \
+    F(LINKPROGRAM, LinkProgram)                           \
+    F(READPIXELS, ReadPixels)                             \
+    F(SHADERSOURCE, ShaderSource)                         \
+    F(TEXIMAGE2D, TexImage2D)                             \
+    F(TEXPARAMETERF, TexParameterf)                       \
+    F(UNIFORM1F, Uniform1f)                               \
+    F(UNIFORM1I, Uniform1i)                               \
+    F(UNIFORM3FV, Uniform3fv)                             \
+    F(UNIFORM4FV, Uniform4fv)                             \
+    F(UNIFORMMATRIX3FV, UniformMatrix3fv)                 \
+    F(UNIFORMMATRIX4FV, UniformMatrix4fv)                 \
+    F(USEPROGRAM, UseProgram)                             \
+    F(VERTEXATTRIB4F, VertexAttrib4f)                     \
+    F(VERTEXATTRIBPOINTER, VertexAttribPointer)           \
+    F(VIEWPORT, Viewport)
+
 // Where the ES 2.0 entry points come from: eglGetProcAddress natively, emscripten's
 // emscripten_webgl_get_proc_address on the web.
 using GlProcAddress = void* (*)(const char* name);

@@ -163,6 +163,11 @@ const corvalunePage = (function () {
     showError(text, detail);
   }
 
+  function cannotStart(detail) {
+    status.textContent = 'Corvalune could not start.';
+    showError('Corvalune could not start', detail);
+  }
+
   function firstFrame() {
     if (status.textContent === LOADING) status.textContent = '';
   }
@@ -322,8 +327,8 @@ const corvalunePage = (function () {
     });
   }
 
-  return {directory, fetchBitmap, fetched, fetchedBytes: () => bitmap.bytes, showError, cannotRun, firstFrame, contextLost, contextRestored, ended, attachMenu, menuIsOpen,
-          onReshape};
+  return {directory, fetchBitmap, fetched, fetchedBytes: () => bitmap.bytes, showError, cannotRun, cannotStart,
+          firstFrame, contextLost, contextRestored, ended, attachMenu, menuIsOpen, onReshape};
 })();
 
 // Kept for use without a network, where the browser can (a served page, not a file), as the page
@@ -340,12 +345,14 @@ var Module = {
   }],
   onExit: corvalunePage.ended,
   onAbort: (what) => {
-    // A page opened as a file: the browser fetches neither the program nor its picture from there.
-    const served = location.protocol !== 'file:';
-    corvalunePage.showError('Corvalune could not start', served ? String(what) :
-      'the browser loads the program only from a web server: serve this directory, for instance with ' +
-      '"python3 -m http.server" in it, and open the page from there');
+    if (location.protocol !== 'file:') corvalunePage.cannotStart(String(what));
   },
   print: (text) => console.log(text),
   printErr: (text) => console.error(text),
 };
+// A page opened as a file: the browser fetches neither the program nor its picture from there (and
+// the program, built for the web alone, does not say so itself).
+if (location.protocol === 'file:') {
+  corvalunePage.cannotStart('the browser loads the program only from a web server: serve this directory, for ' +
+    'instance with "python3 -m http.server" in it, and open the page from there');
+}

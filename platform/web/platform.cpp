@@ -6,8 +6,8 @@
 #include "platform/menu_button_events.h"
 
 #include <GL/freeglut.h>
+#include <emscripten/console.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -27,11 +27,9 @@ void mendMenuButtonEvents() {}
 [[noreturn]] void endOnToolkitError(const char*, va_list) { std::abort(); }
 
 void showError(const char* text, const std::string& detail) {
-    if (detail.empty()) {
-        std::fprintf(stderr, "Error: %s\n", text);
-    } else {
-        std::fprintf(stderr, "Error: %s (%s)\n", text, detail.c_str());
-    }
+    // Straight to the console, as standard error would go: printf would be a tenth of the program.
+    const std::string line = "Error: " + std::string(text) + (detail.empty() ? "" : " (" + detail + ")");
+    emscripten_console_error(line.c_str());
     corvalune_show_error(text, detail.c_str());
 }
 

@@ -312,8 +312,9 @@ def set_refresh_rate(hz):
 # Input, through XTEST as from a real keyboard and mouse.
 
 
-def move_pointer(x, y):
-    run("xdotool", "mousemove", "--sync", str(x), str(y))
+def move_pointer(x, y, screen=None):
+    """Moves the pointer to (x, y) on its screen, or on the display's screen number `screen`."""
+    run("xdotool", "mousemove", "--sync", *(("--screen", str(screen)) if screen is not None else ()), str(x), str(y))
 
 
 def pointer_position():
@@ -366,6 +367,13 @@ def screenshot(window, label):
     image = _parse_ppm(ppm, left, top, label)
     _recent_shots.append(image)
     return image
+
+
+def read_picture(path):
+    """The picture in the file at `path` (PNG or any other that ImageMagick reads), as an Image."""
+    ppm = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "ppm:-"], capture_output=True,
+                         timeout=TIMEOUT).stdout
+    return _parse_ppm(ppm, 0, 0, path)
 
 
 def _parse_ppm(data, x0, y0, label):
@@ -516,9 +524,10 @@ def menu_window():
     return wait_for(f"one window titled {MENU_TITLE!r}", one)
 
 
-def open_menu(window, x, y):
+def open_menu(window, x, y, next_frame=None):
     """Presses the left button at (x, y) in `window` and waits for the menu to show. The button is
-    left down. Returns the menu's window id and geometry."""
+    left down. Returns the menu's window id and geometry. `next_frame` waits until the program has
+    drawn another frame, where the frames do not differ (by default a new picture is waited for)."""
     g = geometry(window)
     move_pointer(g.x + x, g.y + y)
     menu = menu_window()
@@ -526,7 +535,10 @@ def open_menu(window, x, y):
     wait_for("the menu to open", lambda: _viewable(menu))
     # The toolkit shows the menu, then moves and sizes it, all in one pass of its loop: once the
     # window has drawn another frame the geometry is final.
-    wait_for_new_frames(window, 1, "menu open")
+    if next_frame:
+        next_frame()
+    else:
+        wait_for_new_frames(window, 1, "menu open")
     return menu, geometry(menu)
 
 
@@ -576,11 +588,12 @@ def point_at_entry(menu, menu_geometry, index):
     return wait_for(f"menu entry {index} to be highlighted", lambda: highlighted_band(menu, row))
 
 
-def choose_entry(window, index, x=60, y=60):
+def choose_entry(window, index, x=60, y=60, next_frame=None):
     """Chooses menu entry `index` (0 "Change Filter", 1 "Toggle Lighting", 2 "Quit") as a person
-    does: press at (x, y) in `window`, drag onto the entry, release. Waits for the menu to close."""
+    does: press at (x, y) in `window`, drag onto the entry, release. Waits for the menu to close.
+    `next_frame` is as for open_menu."""
     step(f"choosing menu entry {index}")
-    menu, shown = open_menu(window, x, y)
+    menu, shown = open_menu(window, x, y, next_frame)
     point_at_entry(menu, shown, index)
     release_button()
     wait_for("the menu to close", lambda: not _viewable(menu))

@@ -1,17 +1,23 @@
-"""Debian's chromium, headless, driven over its DevTools protocol, and a local static server for the
-page: what the web cases (cases.py) and the web benchmark run the page in."""
+"""Debian's chromium, headless, driven over its DevTools protocol, and Debian's firefox-esr, headed
+(on the display that the caller gives it: its headless mode has no WebGL here), driven over WebDriver
+BiDi, both behind the same calls; and a local static server for the page: what the web cases
+(cases.py) and the web benchmark run the page in."""
 import base64
 import functools
+import gzip
 import http.server
 import io
 import json
 import os
+import re
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
 import threading
 import time
+import urllib.parse
 import urllib.request
 
 import websocket
@@ -52,6 +58,25 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
             self.connection.shutdown(socket.SHUT_RDWR)
             return
         super().do_GET()
+
+
+def gzipped_weight(session, root, leave_out="zeus.bmp"):
+    """What the page open in `session` has loaded from `root`, the directory its server serves (the
+    document, its scripts, the program, its icon), but `leave_out`: {path: bytes, gzipped at level 9}."""
+    urls = session.evaluate("[location.href, ...performance.getEntriesByType('resource').map((e) => e.name),"
+                            " ...Array.from(document.querySelectorAll('link[rel~=icon]'), (link) => link.href)]")
+    # The icons that the manifest names: the browser fetches them to install the page, not to run it.
+    icons = session.evaluate("(async () => { const link = document.querySelector('link[rel=manifest]');"
+                             " if (!link) return [];"
+                             " const manifest = await (await fetch(link.href)).json();"
+                             " return manifest.icons.map((icon) => new URL(icon.src, link.href).href); })()")
+    weights = {}
+    for url in urls:
+        path = urllib.parse.unquote(urllib.parse.urlsplit(url).path).lstrip("/")
+        if os.path.basename(path) != leave_out and url not in icons:
+            with open(os.path.join(root, path), "rb") as f:
+                weights[path] = len(gzip.compress(f.read(), 9, mtime=0))
+    return weights
 
 
 class BrowserError(Exception):
@@ -121,14 +146,19 @@ class Browser:
             entry = params["entry"]
             self.console.append((entry["level"], entry["text"]))
 
+    @staticmethod
+    def refusal(answer):
+        """What went wrong, from the answer to a command, or None."""
+        return answer.get("error")
+
     def send(self, method, **params):
         self.next_id += 1
         self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
         while True:
             message = json.loads(self.socket.recv())
             if message.get("id") == self.next_id:
-                if "error" in message:
-                    raise BrowserError("%s: %s" % (method, message["error"]))
+                if self.refusal(message):
+                    raise BrowserError("%s: %s" % (method, self.refusal(message)))
                 return message["result"]
             self.handle_event(message)
 
@@ -196,6 +226,126 @@ class Browser:
             self.send("Input.dispatchKeyEvent", type=kind, key=key, code=code, windowsVirtualKeyCode=key_code,
                       modifiers=modifiers)
 
+    def set_viewport(self, width, height):
+        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=False)
+
     def errors(self):
         """Console errors and uncaught exceptions so far."""
         return [text for level, text in self.console if level == "error"] + self.exceptions
+
+
+# WebDriver's code points of the keys that the cases press, by their names in KeyboardEvent.key.
+WEBDRIVER_KEYS = {"Enter": "\ue007", "Escape": "\ue00c", "Tab": "\ue004", "ArrowLeft": "\ue012",
+                  "ArrowUp": "\ue013", "ArrowRight": "\ue014", "ArrowDown": "\ue015", "F1": "\ue031"}
+WEBDRIVER_BUTTONS = {"left": 0, "middle": 1, "right": 2}
+
+
+def bidi_value(remote):
+    """A WebDriver BiDi remote value as the Python value that chromium's returnByValue would give."""
+    kind, value = remote["type"], remote.get("value")
+    if kind == "number" and isinstance(value, str):
+        return float(value)  # NaN, -0, Infinity, -Infinity
+    if kind == "array":
+        return [bidi_value(v) for v in value]
+    if kind == "object":
+        return {k: bidi_value(v) for k, v in value}
+    return value
+
+
+class Firefox(Browser):
+    """One firefox-esr window with one page, on the display in DISPLAY, with the calls of Browser."""
+
+    def __init__(self):
+        self.profile = tempfile.mkdtemp(prefix="corvalune-firefox-")
+        # Scroll bars beside the page, as chromium's, rather than over its edges, where a press
+        # would reach the scroll bar, not the page.
+        with open(os.path.join(self.profile, "user.js"), "w") as prefs:
+            prefs.write('user_pref("widget.gtk.overlay-scrollbars.enabled", false);\n')
+        log = os.path.join(self.profile, "stderr")
+        with open(log, "w") as stderr:
+            self.process = subprocess.Popen(["firefox-esr", "--remote-debugging-port=0", "--profile", self.profile,
+                                             "--no-remote", "about:blank"], stdout=subprocess.DEVNULL, stderr=stderr,
+                                            start_new_session=True)
+        deadline = time.monotonic() + DEADLINE_S
+        while not (listening := re.search(r"WebDriver BiDi listening on (ws://\S+)", open(log).read())):
+            if self.process.poll() is not None:
+                raise BrowserError("firefox ended with status %d: %s" % (self.process.returncode, open(log).read()))
+            if time.monotonic() > deadline:
+                raise BrowserError("firefox gave no WebDriver BiDi address")
+            time.sleep(0.05)  # polls for the line that firefox writes once it listens
+        self.socket = websocket.create_connection(listening.group(1) + "/session", timeout=DEADLINE_S,
+                                                  suppress_origin=True)
+        self.next_id = 0
+        self.console = []
+        self.exceptions = []
+        self.send("session.new", capabilities={})
+        self.context = self.send("browsingContext.getTree")["contexts"][0]["context"]
+        self.send("session.subscribe", events=["log.entryAdded"])
+        self.set_viewport(800, 600)
+
+    def close(self):
+        try:
+            self.socket.close()
+        finally:
+            os.killpg(self.process.pid, signal.SIGKILL)  # firefox and the content processes it started
+            self.process.wait()
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def handle_event(self, message):
+        if message.get("method") == "log.entryAdded":
+            entry = message["params"]
+            if entry["type"] == "javascript":
+                self.exceptions.append(entry["text"])
+            else:
+                self.console.append((entry["level"], entry["text"]))
+
+    @staticmethod
+    def refusal(answer):
+        return "%s: %s" % (answer["error"], answer.get("message")) if answer["type"] == "error" else None
+
+    def evaluate(self, expression):
+        result = self.send("script.evaluate", expression=expression, target={"context": self.context},
+                           awaitPromise=True, resultOwnership="none")
+        if result["type"] == "exception":
+            raise BrowserError("%s: %s" % (expression[:200], result["exceptionDetails"]["text"]))
+        return bidi_value(result["result"])
+
+    def navigate(self, url, before_load=None):
+        if before_load:
+            self.send("script.addPreloadScript", functionDeclaration="() => {\n%s\n}" % before_load)
+        self.send("browsingContext.navigate", context=self.context, url=url, wait="complete")
+
+    def screenshot(self, clip=None):
+        params = {"context": self.context}
+        if clip:
+            params["clip"] = {"type": "box", "x": clip["x"], "y": clip["y"], "width": clip["width"],
+                              "height": clip["height"]}
+        data = self.send("browsingContext.captureScreenshot", **params)["data"]
+        return Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
+
+    def act(self, source, actions):
+        self.send("input.performActions", context=self.context, actions=[dict(source, actions=actions)])
+
+    def mouse(self, kind, x, y, button="left", buttons=1, clicks=1):
+        actions = [{"type": "pointerMove", "x": round(x), "y": round(y)}]
+        if kind != "mouseMoved":
+            actions.append({"type": "pointerDown" if kind == "mousePressed" else "pointerUp",
+                            "button": WEBDRIVER_BUTTONS[button]})
+        self.act({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}}, actions)
+
+    def tap(self, x, y):
+        self.act({"type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"}},
+                 [{"type": "pointerMove", "x": round(x), "y": round(y)}, {"type": "pointerDown", "button": 0},
+                  {"type": "pointerUp", "button": 0}])
+
+    def key(self, key, code, key_code):
+        value = WEBDRIVER_KEYS.get(key, key)
+        self.act({"type": "key", "id": "keyboard"}, [{"type": "keyDown", "value": value},
+                                                      {"type": "keyUp", "value": value}])
+
+    def set_viewport(self, width, height):
+        self.send("browsingContext.setViewport", context=self.context, viewport={"width": width, "height": height},
+                  devicePixelRatio=1)
+
+
+BROWSERS = {"chromium": Browser, "firefox": Firefox}

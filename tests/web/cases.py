@@ -42,7 +42,7 @@ STEPPING = r"""
 })();
 """
 
-# The contact sheet's layout (tools/offscreen_pictures.cpp): cells of 240 pixels, 10 apart, under
+# The contact sheet's layout (pictures/offscreen_pictures.cpp): cells of 240 pixels, 10 apart, under
 # the headings; rows lit, unlit, lit far, unlit far.
 CELL, GAP, CAPTION, ROWS = 240, 10, 24, 4
 LIT, UNLIT = 0, 1
@@ -130,7 +130,7 @@ class Session:
                                               "\n</style>" % canvas)
             open(index, "w").write(text)
         self.server = browser.Server(self.root, drop)
-        self.browser = browser.Browser(flags)
+        self.browser = browser.BROWSERS[args.browser](*([flags] if flags else []))  # flags: chromium's
         self.passes = 0
 
     def close(self):
@@ -459,7 +459,7 @@ def case_menu_near_the_edge(args):
     with Session(args) as session:
         b = session.browser
         width, height = 320, 240
-        b.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=False)
+        b.set_viewport(width, height)
         session.open_page()
         session.wait_running()
         b.evaluate("window.scrollTo(0, document.getElementById('canvas').getBoundingClientRect().top + scrollY), true")
@@ -484,7 +484,7 @@ def case_page_keys(args):
     """With the focus on the page, not the cube, the keys scroll the page and Up ends nothing."""
     with Session(args, flags=["--disable-smooth-scrolling"]) as session:  # each key's scroll whole at once
         b = session.browser
-        b.send("Emulation.setDeviceMetricsOverride", width=320, height=240, deviceScaleFactor=1, mobile=False)
+        b.set_viewport(320, 240)
         session.open_page()
         session.wait_running()
         for key, code, number, down in [("ArrowDown", "ArrowDown", 40, True), ("PageDown", "PageDown", 34, True),
@@ -516,6 +516,23 @@ def case_up_key_ends(args):
         expect_no_errors(session)
 
 
+# The bytes that the page's files but the picture may weigh, gzipped as a server would send them.
+MOST_WEIGHT = 45000
+
+
+def case_light(args):
+    """Everything that the running page has loaded, but its picture, within MOST_WEIGHT bytes gzipped."""
+    with Session(args) as session:
+        session.open_page()
+        session.wait_running()
+        weights = browser.gzipped_weight(session.browser, session.root)
+        print("gzipped: %r, %d bytes in all" % (weights, sum(weights.values())))
+        check({"page/index.html", "page/corvalune.js", "page/corvalune.wasm"} <= set(weights),
+              "the program's files are not among those loaded: %r" % sorted(weights))
+        check(sum(weights.values()) <= MOST_WEIGHT, "the page weighs %d bytes gzipped, more than %d" %
+              (sum(weights.values()), MOST_WEIGHT))
+
+
 def case_draws(args):
     """Unheld, at the browser's own pace: the lit, textured cube, a new picture every frame."""
     with Session(args) as session:
@@ -524,7 +541,8 @@ def case_draws(args):
             window.frames = 0;
             const request = window.requestAnimationFrame.bind(window);
             window.requestAnimationFrame = (callback) => request((time) => { ++window.frames; callback(time); });""")
-        b.wait_for("window.frames >= 2", "the first frames")
+        # Turned far enough to show three faces, whose texture shows a few hundred colours.
+        b.wait_for("window.frames >= %d" % FIRST_CHECKED_PASS, "the first frames")
         clip = session.rect("#canvas")
         first = b.screenshot(clip)
         b.evaluate("new Promise((resolve) => { const until = window.frames + 3;"
@@ -765,6 +783,7 @@ def case_pictures_match_reference(args):
 CASES = {
     "draws": case_draws,
     "fills_the_screen": case_fills_the_screen,
+    "light": case_light,
     "menu_closes": case_menu_closes,
     "menu_near_the_edge": case_menu_near_the_edge,
     "up_key_ends": case_up_key_ends,
@@ -789,6 +808,12 @@ CASES = {
 }
 CASES.update({"menu_" + way: menu_case(way) for way in CHOOSERS})
 
+# Cases that need what only chromium's DevTools give (emulated screens, command-line switches,
+# reloads and loads watched as events) or were tried in chromium only.
+CHROMIUM_ONLY = {"fills_the_screen", "large_picture", "memory_refused", "webgl_1", "no_webgl", "context_restored",
+                 "context_not_restored", "page_keys", "own_picture", "offline", "accessible", "rle_picture",
+                 "menu_opens_only_so", "opened_as_file", "empty_bitmap"}
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -798,9 +823,10 @@ def main():
     parser.add_argument("--sheet")
     parser.add_argument("--reference")
     parser.add_argument("--work")
+    parser.add_argument("--browser", choices=sorted(browser.BROWSERS), default="chromium")
     args = parser.parse_args()
     if args.list:
-        print("\n".join(sorted(CASES)))
+        print("\n".join(sorted(case for case in CASES if args.browser == "chromium" or case not in CHROMIUM_ONLY)))
         return 0
     os.makedirs(args.work, exist_ok=True)
     try:

@@ -2,7 +2,7 @@
 // web build's GL, for the web cases to compare with the desktop's picture and with the page's
 // frames: sheet.html?x=20&y=55 turns every cube by those angles (default: the sheet's own).
 #include "scene/scene.h"
-#include "tools/offscreen_pictures.h"
+#include "pictures/offscreen_pictures.h"
 
 #include <GL/freeglut.h>
 

@@ -1,8 +1,8 @@
-#include "tools/offscreen_pictures.h"
+#include "pictures/offscreen_pictures.h"
 
 #include "scene/scene.h"
 #include "textures/texture_set.h"
-#include "tools/label_font.h"
+#include "pictures/label_font.h"
 
 #include <GLES/gl.h>
 

@@ -2,7 +2,7 @@
 // offscreen pictures. Pure work on a Picture.
 #pragma once
 
-#include "testing/picture.h"
+#include "pictures/picture.h"
 
 #include <string>
 #include <vector>

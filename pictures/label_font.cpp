@@ -1,5 +1,5 @@
 // The glyphs are drawn as the rows they are, '#' for a lit pixel, top row first.
-#include "tools/label_font.h"
+#include "pictures/label_font.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "testing/picture.h"
+#include "pictures/picture.h"
 
 Picture makePicture(int width, int height, int channels, const uint8_t* fill) {
     Picture picture;

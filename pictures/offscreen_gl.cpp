@@ -1,5 +1,5 @@
 // EGL set-up for offscreen OpenGL ES rendering on Mesa's surfaceless platform.
-#include "testing/offscreen_gl.h"
+#include "pictures/offscreen_gl.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -21,7 +21,7 @@ std::string eglFailure(const char* step) {
 
 }  // namespace
 
-bool makeOffscreenContext(int width, int height, std::string& why, int version) {
+bool makeOffscreenContext(int width, int height, std::string& why, OffscreenGl gl) {
     const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!extensions || !std::strstr(extensions, "EGL_MESA_platform_surfaceless")) {
         why = "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)";
@@ -41,7 +41,9 @@ bool makeOffscreenContext(int width, int height, std::string& why, int version) 
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
                                        EGL_PBUFFER_BIT,
                                        EGL_RENDERABLE_TYPE,
-                                       version == 1 ? EGL_OPENGL_ES_BIT : EGL_OPENGL_ES2_BIT,
+                                       gl == OFFSCREEN_AS_WINDOW ? EGL_OPENGL_BIT
+                                       : gl == OFFSCREEN_ES1     ? EGL_OPENGL_ES_BIT
+                                                                 : EGL_OPENGL_ES2_BIT,
                                        EGL_RED_SIZE,
                                        8,
                                        EGL_GREEN_SIZE,
@@ -65,12 +67,15 @@ bool makeOffscreenContext(int width, int height, std::string& why, int version) 
         why = eglFailure("eglCreatePbufferSurface");
         return false;
     }
-    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+    if (!eglBindAPI(gl == OFFSCREEN_AS_WINDOW ? EGL_OPENGL_API : EGL_OPENGL_ES_API)) {
         why = eglFailure("eglBindAPI");
         return false;
     }
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, version, EGL_NONE};
-    context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    // Desktop OpenGL asks for no version: Mesa gives its newest compatibility profile, as GLX does.
+    const EGLint esAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, gl == OFFSCREEN_ES1 ? 1 : 2, EGL_NONE};
+    const EGLint desktopAttributes[] = {EGL_NONE};
+    context =
+        eglCreateContext(display, config, EGL_NO_CONTEXT, gl == OFFSCREEN_AS_WINDOW ? desktopAttributes : esAttributes);
     if (context == EGL_NO_CONTEXT) {
         why = eglFailure("eglCreateContext");
         return false;

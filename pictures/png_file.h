@@ -1,7 +1,7 @@
 // Pictures as PNG files, through libpng.
 #pragma once
 
-#include "testing/picture.h"
+#include "pictures/picture.h"
 
 #include <string>
 

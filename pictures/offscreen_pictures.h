@@ -1,10 +1,11 @@
-// Pictures of the cube drawn with the program's own scene and texture code on an offscreen OpenGL
-// ES 1.1 context: the contact sheet of the four texture objects, and the program's icon. They need
-// a current context of at least RENDER_SURFACE_SIZE pixels square on which initScene succeeded;
-// they leave lighting on and the rotation, texture object and projection changed.
+// Pictures of the cube drawn with the program's own scene and texture code, through its OpenGL ES
+// 1.1 calls, on an offscreen context: the contact sheet of the four texture objects, and the
+// program's icon. They need a current context of at least RENDER_SURFACE_SIZE pixels square on
+// which initScene succeeded; they leave lighting on and the rotation, texture object and
+// projection changed.
 #pragma once
 
-#include "testing/picture.h"
+#include "pictures/picture.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // libpng's simplified interface: it reports every failure through the png_image instead of a
 // long jump, so nothing is left half done.
-#include "testing/png_file.h"
+#include "pictures/png_file.h"
 
 #include <png.h>
 
