@@ -12,6 +12,7 @@ mergeInto(LibraryManager.library, {
     menuFunc: 0,
     menuEntries: [],
     looping: false,
+    lost: false,  // the WebGL context, until the browser gives it back
     // Runs a handler; a handler that ends the program (exit, which throws once the runtime has
     // ended) stops the loop instead of throwing out of a browser callback.
     call: function(handler) {
@@ -24,14 +25,38 @@ mergeInto(LibraryManager.library, {
     },
     pass: function() {
       if (ABORT) return;
-      webGlut.call(function() {
+      if (!webGlut.lost) webGlut.call(function() {
         if (webGlut.redisplayPosted && GLUT.displayFunc) {
           webGlut.redisplayPosted = false;
           {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
+          corvalunePage.firstFrame();
         }
         if (webGlut.idleFunc) {{{ makeDynCall('v', 'webGlut.idleFunc') }}}();
       });
       requestAnimationFrame(webGlut.pass);  // after the end, a pass that does nothing
+    },
+    // A lost context pauses the loop; given back, it gets the program's textures and state again.
+    watchContext: function(canvas) {
+      canvas.addEventListener('webglcontextlost', function(event) {
+        if (ABORT) return;
+        event.preventDefault();  // without it, the browser never gives the context back
+        webGlut.lost = true;
+        corvalunePage.contextLost();
+      });
+      canvas.addEventListener('webglcontextrestored', function() {
+        if (ABORT) return;
+        webGlut.lost = false;
+        webGlut.call(function() {
+          if (_restoreScene(canvas.width, canvas.height)) {
+            webGlut.redisplayPosted = true;
+            corvalunePage.contextRestored();
+            return;
+          }
+          corvalunePage.showError('The cube cannot come back', 'the browser gave the WebGL context back, ' +
+            'but the textures and state could not be made on it again');
+          _exit(1);
+        });
+      });
     },
   },
 
@@ -44,14 +69,19 @@ mergeInto(LibraryManager.library, {
   glutMainLoop__deps: ['$webGlut', '$GLUT', 'glutReshapeWindow'],
   glutMainLoop: function() {
     // The Up key ends the program from GLUT's own key listener: guarded as the loop's handlers are.
+    // The keys are the cube's only while it has the focus; elsewhere they scroll the page as usual.
     window.removeEventListener('keydown', GLUT.onKeydown, true);
     var onKeydown = GLUT.onKeydown;
     GLUT.onKeydown = function(event) {
-      if (corvalunePage.menuIsOpen()) return;  // the menu's own keys
+      if (corvalunePage.menuIsOpen() || document.activeElement !== Module['canvas']) return;
       webGlut.call(function() { onKeydown(event); });
     };
     window.addEventListener('keydown', GLUT.onKeydown, true);
+    // The canvas's drawing buffer follows its size on the screen (page.js), and the scene with it.
     _glutReshapeWindow(Module['canvas'].width, Module['canvas'].height);
+    corvalunePage.onReshape(function(width, height) {
+      webGlut.call(function() { _glutReshapeWindow(width, height); });
+    });
     requestAnimationFrame(webGlut.pass);
     throw 'unwind';
   },
@@ -59,7 +89,7 @@ mergeInto(LibraryManager.library, {
   // Emscripten's, and then the OpenGL ES 1.1 layer started on the new context, before the program
   // makes its first GL call. A window without them ends the program with status 1, as the
   // desktop's toolkit does, once the user has been told why.
-  glutCreateWindow__deps: ['$Browser', '$GLUT', 'startGles1OnWebGl', 'exit'],
+  glutCreateWindow__deps: ['$Browser', '$GLUT', '$webGlut', 'startGles1OnWebGl', 'restoreScene', 'exit'],
   glutCreateWindow: function(name) {
     var contextAttributes = {
       antialias: ((GLUT.initDisplayMode & 0x0080 /*GLUT_MULTISAMPLE*/) != 0),
@@ -67,12 +97,21 @@ mergeInto(LibraryManager.library, {
       stencil: ((GLUT.initDisplayMode & 0x0020 /*GLUT_STENCIL*/) != 0),
       alpha: ((GLUT.initDisplayMode & 0x0008 /*GLUT_ALPHA*/) != 0)
     };
-    Module.ctx = Browser.createContext(Module['canvas'], true, true, contextAttributes);
+    // WebGL 2 where the browser gives it, else WebGL 1: Emscripten's own choice asks for WebGL 1
+    // only where the browser lacks WebGL 2's class, but a browser may have it and refuse its
+    // contexts (chromium --disable-webgl2).
+    for (var version = 2; version >= 1 && !Module.ctx; --version) {
+      contextAttributes.majorVersion = version;
+      Module.ctx = Browser.createContext(Module['canvas'], true, true, contextAttributes);
+    }
     if (!Module.ctx) {
-      corvalunePage.showError('No WebGL', 'this browser gives the page no WebGL context');
+      corvalunePage.cannotRun('No WebGL', 'this browser gives the page no WebGL context: turn on WebGL, or the ' +
+        "graphics hardware's acceleration, in the browser's settings, or open the page in another browser");
     } else if (!_startGles1OnWebGl()) {
-      corvalunePage.showError('OpenGL ES 1.1 cannot run on this WebGL', "the browser's console says why");
+      corvalunePage.cannotRun('OpenGL ES 1.1 cannot run on this WebGL',
+        "the browser's console says why; another browser may have a WebGL that it runs on");
     } else {
+      webGlut.watchContext(Module['canvas']);
       return 1;
     }
     _exit(1);

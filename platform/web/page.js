@@ -7,6 +7,8 @@ const BITMAP_NAME = 'zeus.bmp';
 // A server that takes the request and never answers gets a message, not a page that waits for ever.
 const FETCH_TIMEOUT_MS = 30000;
 
+const LOADING = 'Loading…';  // index.html's status until the first frame
+
 const corvalunePage = (function () {
   const canvas = document.getElementById('canvas');
   const status = document.getElementById('status');
@@ -25,7 +27,63 @@ const corvalunePage = (function () {
     return null;
   }
 
+  // The user's own picture, chosen or dropped on the cube: kept in the browser's storage over a
+  // reload, which restarts the program on it, read in place of zeus.bmp by the same reader, once.
+  function pictureStore(mode, work) {
+    return new Promise((resolve, reject) => {
+      const opening = indexedDB.open('corvalune', 1);
+      opening.onupgradeneeded = () => opening.result.createObjectStore('picture');
+      opening.onerror = () => reject(opening.error);
+      opening.onsuccess = () => {
+        const database = opening.result, transaction = database.transaction('picture', mode);
+        const request = work(transaction.objectStore('picture'));
+        transaction.oncomplete = () => {
+          database.close();
+          resolve(request.result);
+        };
+        transaction.onerror = () => {
+          database.close();
+          reject(transaction.error);
+        };
+      };
+    });
+  }
+
+  async function openPicture(file) {
+    try {
+      const picture = {name: file.name, bytes: await file.arrayBuffer()};
+      await pictureStore('readwrite', (store) => store.put(picture, 'chosen'));
+      location.reload();
+    } catch (error) {
+      showError("Can't Find Bitmap", file.name + ': the browser could not read it: ' + error.message);
+    }
+  }
+
+  async function takeChosenPicture() {
+    try {
+      const picture = await pictureStore('readwrite', (store) => {
+        const request = store.get('chosen');
+        store.delete('chosen');
+        return request;
+      });
+      if (picture) bitmap = {bytes: new Uint8Array(picture.bytes), name: picture.name};
+    } catch (error) {
+      console.warn('No picture of the user\'s: ' + error.message);  // private windows may have no storage
+    }
+    return bitmap.bytes !== undefined;
+  }
+
+  document.getElementById('picture').addEventListener('change', (event) => {
+    if (event.target.files.length > 0) openPicture(event.target.files[0]);
+  });
+  canvas.addEventListener('dragover', (event) => event.preventDefault());  // a drop target
+  canvas.addEventListener('drop', (event) => {
+    event.preventDefault();
+    if (event.dataTransfer.files.length > 0) openPicture(event.dataTransfer.files[0]);
+  });
+
   async function fetchBitmap() {
+    if (await takeChosenPicture()) return;
     const abort = new AbortController();
     const timer = setTimeout(() => abort.abort(), FETCH_TIMEOUT_MS);
     try {
@@ -50,6 +108,7 @@ const corvalunePage = (function () {
   dialog.addEventListener('close', () => {
     errors.shift();
     if (errors.length > 0) showNextError();
+    else focusStatusAfterEnd();
   });
   function showNextError() {
     document.getElementById('error-text').textContent = errors[0].text;
@@ -57,15 +116,87 @@ const corvalunePage = (function () {
     dialog.showModal();
   }
   function showError(text, detail) {
+    // The user's picture by its own name, not the name it is read under.
+    const read = directory() + BITMAP_NAME + ': ';
+    if (bitmap.name && detail.startsWith(read)) detail = bitmap.name + ': ' + detail.slice(read.length);
     errors.push({text: text, detail: detail});
     if (errors.length === 1) showNextError();
   }
 
+  // The drawing buffer is the canvas's size on the screen in device pixels, so that a texel shows
+  // as sharp as the screen can show it. Each new size (a resized window, a phone turned, a zoom,
+  // another screen) goes to the program's reshape once it runs; before, the buffer takes it, for
+  // the first frame. From the CSS size times the ratio: chromium's own device-pixel size leaves out
+  // an emulated ratio.
+  let reshape = null;
+  let cssSize = null;
+  function fitBuffer() {
+    const width = Math.round(cssSize.inlineSize * devicePixelRatio);
+    const height = Math.round(cssSize.blockSize * devicePixelRatio);
+    if (width < 1 || height < 1 || (width === canvas.width && height === canvas.height)) return;
+    if (reshape) {
+      reshape(width, height);
+    } else {
+      canvas.width = width;
+      canvas.height = height;
+    }
+  }
+  new ResizeObserver((entries) => {
+    cssSize = entries[entries.length - 1].contentBoxSize[0];
+    fitBuffer();
+  }).observe(canvas);
+  function watchRatio() {  // a ratio of its own for each screen and zoom
+    matchMedia('(resolution: ' + devicePixelRatio + 'dppx)').addEventListener('change', () => {
+      if (cssSize) fitBuffer();
+      watchRatio();
+    }, {once: true});
+  }
+  watchRatio();
+  function onReshape(handler) {
+    reshape = handler;
+  }
+
+  // A failure that the same browser would meet again: no reload offered at the end.
+  let again = true;
+  function cannotRun(text, detail) {
+    again = false;
+    showError(text, detail);
+  }
+
+  function cannotStart(detail) {
+    status.textContent = 'Corvalune could not start.';
+    showError('Corvalune could not start', detail);
+  }
+
+  function firstFrame() {
+    if (status.textContent === LOADING) status.textContent = '';
+  }
+
+  function contextLost() {
+    status.textContent = 'The cube has lost its WebGL context; it comes back when the browser gives the context back.';
+  }
+  function contextRestored() {
+    status.textContent = '';
+  }
+
+  // After the end, a focus on the canvas, on nothing, or left in a closed dialog goes to the status.
+  function focusStatusAfterEnd() {
+    const at = document.activeElement;
+    const lost = !at || at === canvas || at === document.body || (!dialog.open && dialog.contains(at));
+    if (document.body.classList.contains('ended') && lost) status.focus();
+  }
+
   function ended(code) {
+    reshape = null;
     status.textContent = 'Corvalune has ended' + (code === 0 ? '.' : ' (status ' + code + ').') +
-      ' Reload the page to start it again.';
+      (again ? ' Reload the page to start it again.' : '');
     document.body.classList.add('ended');
     closeMenu();
+    // The canvas keeps its place, blank (the toolkit leaves it 1 x 1), and is no button any more;
+    // the focus goes to the words that say why.
+    for (const name of ['role', 'tabindex', 'aria-haspopup', 'aria-controls', 'aria-expanded']) canvas.removeAttribute(name);
+    status.tabIndex = -1;
+    focusStatusAfterEnd();
   }
 
   // The popup menu: opened by a press of its button on the canvas, with its corner at the pointer.
@@ -126,6 +257,7 @@ const corvalunePage = (function () {
       menu.appendChild(item);
     }
     menu.tabIndex = -1;
+    target.setAttribute('role', 'button');  // what opens the menu, for assistive technology
     target.setAttribute('aria-haspopup', 'menu');
     target.setAttribute('aria-controls', menu.id);
     target.setAttribute('aria-expanded', 'false');
@@ -173,7 +305,9 @@ const corvalunePage = (function () {
       const at = list.indexOf(document.activeElement);
       const moves = {ArrowDown: 1, ArrowUp: -1};
       if (event.key in moves) {
-        list[(at + moves[event.key] + list.length) % list.length].focus();
+        // From the menu itself (opened by the pointer), Down goes to the first entry, Up to the last.
+        const from = at >= 0 ? at : moves[event.key] > 0 ? -1 : list.length;
+        list[(from + moves[event.key] + list.length) % list.length].focus();
       } else if (event.key === 'Home' || event.key === 'End') {
         list[event.key === 'Home' ? 0 : list.length - 1].focus();
       } else if ((event.key === 'Enter' || event.key === ' ') && at >= 0) {
@@ -193,8 +327,15 @@ const corvalunePage = (function () {
     });
   }
 
-  return {directory, fetchBitmap, fetched, fetchedBytes: () => bitmap.bytes, showError, ended, attachMenu, menuIsOpen};
+  return {directory, fetchBitmap, fetched, fetchedBytes: () => bitmap.bytes, showError, cannotRun, cannotStart,
+          firstFrame, contextLost, contextRestored, ended, attachMenu, menuIsOpen, onReshape};
 })();
+
+// Kept for use without a network, where the browser can (a served page, not a file), as the page
+// that names its manifest is (the web cases' contact sheet is not).
+if ('serviceWorker' in navigator && location.protocol !== 'file:' && document.querySelector('link[rel=manifest]')) {
+  navigator.serviceWorker.register('service_worker.js').catch((error) => console.warn('Not kept offline: ' + error.message));
+}
 
 var Module = {
   canvas: document.getElementById('canvas'),
@@ -204,12 +345,14 @@ var Module = {
   }],
   onExit: corvalunePage.ended,
   onAbort: (what) => {
-    // A page opened as a file: the browser fetches neither the program nor its picture from there.
-    const served = location.protocol !== 'file:';
-    corvalunePage.showError('Corvalune could not start', served ? String(what) :
-      'the browser loads the program only from a web server: serve this directory, for instance with ' +
-      '"python3 -m http.server" in it, and open the page from there');
+    if (location.protocol !== 'file:') corvalunePage.cannotStart(String(what));
   },
   print: (text) => console.log(text),
   printErr: (text) => console.error(text),
 };
+// A page opened as a file: the browser fetches neither the program nor its picture from there (and
+// the program, built for the web alone, does not say so itself).
+if (location.protocol === 'file:') {
+  corvalunePage.cannotStart('the browser loads the program only from a web server: serve this directory, for ' +
+    'instance with "python3 -m http.server" in it, and open the page from there');
+}

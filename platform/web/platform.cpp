@@ -9,6 +9,7 @@
 #include <emscripten/console.h>
 
 #include <cstdlib>
+#include <new>
 
 // From the page's library (library_corvalune.js): queues a dialog; a second one shows once the
 // first one's OK is pressed.
@@ -36,3 +37,8 @@ void showError(const char* text, const std::string& reason, const std::string& p
 void startFramePacing() {}
 
 void waitForFrameTime() {}
+
+// Without exceptions, Emscripten's nothrow new calls the throwing one, which aborts where the
+// browser refuses more memory: the reader's own "Out of Memory" needs the null that malloc gives.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size > 0 ? size : 1); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size > 0 ? size : 1); }

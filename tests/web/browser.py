@@ -39,8 +39,11 @@ class Server:
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
 
     def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        """Stops the server: its port then refuses connections, as without a network."""
+        if self.httpd:
+            self.httpd.shutdown()
+            self.httpd.server_close()
+            self.httpd = None
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -62,10 +65,15 @@ def gzipped_weight(session, root, leave_out="zeus.bmp"):
     document, its scripts, the program, its icon), but `leave_out`: {path: bytes, gzipped at level 9}."""
     urls = session.evaluate("[location.href, ...performance.getEntriesByType('resource').map((e) => e.name),"
                             " ...Array.from(document.querySelectorAll('link[rel~=icon]'), (link) => link.href)]")
+    # The icons that the manifest names: the browser fetches them to install the page, not to run it.
+    icons = session.evaluate("(async () => { const link = document.querySelector('link[rel=manifest]');"
+                             " if (!link) return [];"
+                             " const manifest = await (await fetch(link.href)).json();"
+                             " return manifest.icons.map((icon) => new URL(icon.src, link.href).href); })()")
     weights = {}
     for url in urls:
         path = urllib.parse.unquote(urllib.parse.urlsplit(url).path).lstrip("/")
-        if os.path.basename(path) != leave_out:
+        if os.path.basename(path) != leave_out and url not in icons:
             with open(os.path.join(root, path), "rb") as f:
                 weights[path] = len(gzip.compress(f.read(), 9, mtime=0))
     return weights
@@ -78,12 +86,12 @@ class BrowserError(Exception):
 class Browser:
     """One headless chromium with one page, and the console messages and exceptions it reported."""
 
-    def __init__(self):
+    def __init__(self, flags=()):
         self.profile = tempfile.mkdtemp(prefix="corvalune-chromium-")
         command = ["chromium", "--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                    "--no-first-run", "--disable-background-networking", "--disable-component-update",
                    "--disable-sync", "--user-data-dir=" + self.profile, "--remote-debugging-port=0",
-                   "--window-size=800,600"]
+                   "--window-size=800,600"] + list(flags)
         if os.geteuid() == 0:
             command.append("--no-sandbox")  # chromium's sandbox refuses to run as root
         self.process = subprocess.Popen(command + ["about:blank"], stdout=subprocess.DEVNULL,
@@ -100,7 +108,8 @@ class Browser:
         port = open(port_file).read().split()[0]
         targets = json.load(urllib.request.urlopen("http://127.0.0.1:%s/json/list" % port))
         page = next(t for t in targets if t["type"] == "page")
-        self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=DEADLINE_S,
+        # Longer than a wait in the page (wait_for), which answers once it gives up.
+        self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=2 * DEADLINE_S,
                                                   suppress_origin=True)
         self.next_id = 0
         self.console = []  # (level, text)
@@ -179,11 +188,18 @@ class Browser:
         """Opens `url`; `before_load` is JavaScript that runs in the page before its own scripts."""
         if before_load:
             self.send("Page.addScriptToEvaluateOnNewDocument", source=before_load)
+        self.await_load(lambda: self.send("Page.navigate", url=url))
+
+    def await_load(self, action):
+        """Runs `action`, which loads a new document, and waits for its load event, so that what
+        follows runs in it."""
         self.loaded = False
-        self.send("Page.navigate", url=url)
-        # The new document's load event, so that what follows runs in it.
-        while not self.loaded:
-            self.handle_event(json.loads(self.socket.recv()))
+        action()
+        try:
+            while not self.loaded:
+                self.handle_event(json.loads(self.socket.recv()))
+        except websocket.WebSocketTimeoutException:
+            raise BrowserError("no new page loaded")
 
     def screenshot(self, clip=None):
         params = {"format": "png"}
@@ -204,9 +220,11 @@ class Browser:
         self.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
         self.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
-    def key(self, key, code, key_code):
+    def key(self, key, code, key_code, modifiers=0):
+        """A key pressed and released; `modifiers` as DevTools counts them (Shift 8)."""
         for kind in ("rawKeyDown", "keyUp"):
-            self.send("Input.dispatchKeyEvent", type=kind, key=key, code=code, windowsVirtualKeyCode=key_code)
+            self.send("Input.dispatchKeyEvent", type=kind, key=key, code=code, windowsVirtualKeyCode=key_code,
+                      modifiers=modifiers)
 
     def set_viewport(self, width, height):
         self.send("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=False)
