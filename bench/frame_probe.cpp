@@ -1,6 +1,6 @@
 // Preloaded into a GLUT program (LD_PRELOAD) to measure it from outside without changing it. It
 // wraps glXSwapBuffers, which every presented frame passes through, glTexImage2D, glutCreateMenu
-// and the heap's allocation functions, and answers one of two questions, chosen by the environment:
+// and the heap's allocation functions, and answers one of three questions, chosen by the environment:
 //
 //   CORVALUNE_PROBE_START_NS=T   how long from T (CLOCK_MONOTONIC, taken just before exec) until
 //                                the first frame has reached the X server, how much of that was
@@ -11,6 +11,9 @@
 //                                them, and how many allocations they make, by the object that
 //                                called the allocator: the program's executable or each library;
 //                                the process then ends.
+//   CORVALUNE_PROBE_SIZE=1       the size of the window that the first frame is drawn in, its
+//                                width and height in pixels (0 0 if X says none); the process
+//                                then ends.
 //
 // The answer goes to the file CORVALUNE_PROBE_OUT (standard error without it) as one line: the
 // three times in milliseconds and the objects; or the frames, the seconds, the processor seconds, the allocations from
@@ -52,6 +55,7 @@ std::atomic<uint64_t> unplacedAllocations{0};  // callers in no object's code, s
 
 std::atomic<bool> counting{false};
 
+bool sizeOnly = false;
 uint64_t startNs = 0;
 uint64_t framesToCount = 0;
 uint64_t warmupFrames = 10;
@@ -65,6 +69,8 @@ using SwapBuffers = void (*)(void*, unsigned long);
 using Sync = int (*)(void*, int);
 using TexImage2D = void (*)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
 using CreateMenu = int (*)(void (*)(int));
+using GetGeometry = int (*)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*,
+                            unsigned*);
 
 void count(void* caller) {
     if (!counting.load(std::memory_order_relaxed)) return;
@@ -101,6 +107,7 @@ uint64_t envNumber(const char* name, uint64_t otherwise) {
 }
 
 __attribute__((constructor)) void startProbe() {
+    sizeOnly = envNumber("CORVALUNE_PROBE_SIZE", 0) != 0;
     startNs = envNumber("CORVALUNE_PROBE_START_NS", 0);
     framesToCount = envNumber("CORVALUNE_PROBE_FRAMES", 0);
     warmupFrames = envNumber("CORVALUNE_PROBE_WARMUP", warmupFrames);
@@ -151,6 +158,14 @@ extern "C" void glXSwapBuffers(void* display, unsigned long drawable) {
     static Sync sync = reinterpret_cast<Sync>(dlsym(RTLD_DEFAULT, "XSync"));
     realSwap(display, drawable);
     ++swaps;
+    if (sizeOnly) {
+        static GetGeometry geometry = reinterpret_cast<GetGeometry>(dlsym(RTLD_DEFAULT, "XGetGeometry"));
+        unsigned long root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (geometry) geometry(display, drawable, &root, &x, &y, &width, &height, &border, &depth);
+        answer(std::to_string(width) + " " + std::to_string(height));
+    }
     if (startNs != 0) {
         // The frame counts as presented once the server has taken the image.
         if (sync) sync(display, 0);

@@ -6,7 +6,9 @@ and the time from navigation (the desktop: exec) to the end of the first frame, 
 the ratio web / desktop; and the page's download, gzipped, but its picture. Then the page's unpaced
 frames against those of the least WebGL page that draws the same cube (web_minimal_cube.html): the
 two side by side in one document, their passes run in turns of a few frames, so that a machine
-whose load changes slows both alike.
+whose load changes slows both alike. The page's view is held at 300x300 (it fills the page's main area
+otherwise), and the bench ends, saying so, unless the page's drawing buffer, the minimal page's and
+the desktop's window are all that size.
 
 web_bench.py BENCH_BUILD_DIR PAGE_DIR [ROUNDS]"""
 import os
@@ -24,6 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 WITH_XVFB = os.path.join(HERE, "..", "testing", "with_xvfb")
 UNPACED_FRAMES = 2000
 PACED_FRAMES = 300
+SIZE = (300, 300)  # the desktop program's default window, and the minimal page's canvas
 MINIMAL_ROUNDS, MINIMAL_FRAMES, TURN_FRAMES = 9, 2000, 50
 # The page and the minimal page in two frames of one document.
 SIDE_BY_SIDE = """<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Side by side</title></head>
@@ -93,10 +96,22 @@ def desktop(program, probe, **environment):
         return open(answer).read().split()
 
 
+def same_size(what, size):
+    """Ends the bench unless `size` (width, height) is SIZE: its figures would compare unlike frames."""
+    if tuple(size) != SIZE:
+        sys.exit("web_bench.py: %s is %s, not %dx%d like the others: the frames would not compare"
+                 % (what, "x".join(map(str, size)), *SIZE))
+
+
+# The drawing buffer of the WebGL context that a window's page made.
+BUFFER = "[%s.probedContext.drawingBufferWidth, %s.probedContext.drawingBufferHeight]"
+
+
 def web_first_frame_ms(session, url):
     session.send("Network.setCacheDisabled", cacheDisabled=True)
     session.navigate(url)
     session.wait_for("window.firstFrameMs !== null", "the first frame")
+    same_size("the page's drawing buffer after its first frame", session.evaluate(BUFFER % ("window", "window")))
     return session.evaluate("window.firstFrameMs")
 
 
@@ -105,6 +120,7 @@ def held_seconds(session, url, frames):
     session.navigate(url)
     session.wait_for("window.probedContext && window.heldPasses && heldPasses() > 0", "the held page")
     session.evaluate("runPasses(10)")
+    same_size("the page's drawing buffer", session.evaluate(BUFFER % ("window", "window")))
     return session.evaluate("runPasses(%d)" % frames)
 
 
@@ -115,12 +131,17 @@ def main():
     # The page and, beside it, the minimal page with the page's own picture.
     site = tempfile.mkdtemp(prefix="web-bench-")
     shutil.copytree(page, os.path.join(site, "page"))
+    browser.hold_view(os.path.join(site, "page"), *SIZE)
+    # The download weighed as built, not as held.
+    os.mkdir(os.path.join(site, "as_built"))
+    os.symlink(os.path.abspath(page), os.path.join(site, "as_built", "page"))
     shutil.copy(os.path.join(HERE, "web_minimal_cube.html"), os.path.join(site, "page", "minimal.html"))
     server = browser.Server(site)
     with open(os.path.join(site, "side_by_side.html"), "w") as f:
         f.write(SIDE_BY_SIDE)
     url = server.url + "page/index.html"
     minimal_rates = []
+    same_size("the desktop program's window", [int(side) for side in desktop(program, probe, CORVALUNE_PROBE_SIZE=1)])
     with browser.Browser() as session:
         session.send("Network.enable")
         session.send("Page.addScriptToEvaluateOnNewDocument", source=PROBE)
@@ -128,7 +149,7 @@ def main():
         for _ in range(rounds):
             firsts_web.append(web_first_frame_ms(session, url))
             firsts_desktop.append(float(desktop(program, probe, CORVALUNE_PROBE_START_NS=1)[0]))
-        weights = browser.gzipped_weight(session, site)
+        weights = browser.gzipped_weight(session, os.path.join(site, "as_built"))
 
         session.evaluate("window.passes = 0, true")
         session.wait_for("window.passes >= %d" % PACED_FRAMES, "the paced frames")
@@ -145,6 +166,9 @@ def main():
             session.wait_for("Array.from(document.querySelectorAll('iframe')).every((frame) =>"
                              " frame.contentWindow.heldPasses && frame.contentWindow.heldPasses() > 0)",
                              "the two held pages")
+            for name, frame in (("the page's", 0), ("the minimal page's", 1)):
+                window = "document.querySelectorAll('iframe')[%d].contentWindow" % frame
+                same_size(name + " drawing buffer side by side", session.evaluate(BUFFER % (window, window)))
             rates = [MINIMAL_FRAMES / seconds for seconds in session.evaluate(IN_TURNS)]
             minimal_ratios.append(rates[0] / rates[1])
             minimal_rates.append(rates)

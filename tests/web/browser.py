@@ -27,6 +27,16 @@ from PIL import Image
 DEADLINE_S = 120
 
 
+def hold_view(page, width, height):
+    """Holds the canvas of the page in the directory `page` at `width` x `height` on the screen, which
+    is its drawing buffer's size at a ratio of 1, instead of filling the page's main area."""
+    index = os.path.join(page, "index.html")
+    text = open(index).read().replace("</style>", "#view { flex: none; width: %dpx; height: %dpx; min-height: 0; }"
+                                      "\n</style>" % (width, height))
+    with open(index, "w") as f:
+        f.write(text)
+
+
 class Server:
     """python3's http.server on 127.0.0.1 and a free port, serving `root`, in a thread of this process.
     A request for the path `drop` gets no answer: its connection is closed."""

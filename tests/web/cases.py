@@ -124,11 +124,8 @@ class Session:
                 f.write(red_rle8(64, 64))
         elif bitmap == "large":  # a 12-megapixel photo's size, 36 MB, in red
             Image.new("RGB", LARGE_PICTURE, (200, 40, 40)).save(bitmap_path)
-        if canvas:  # the canvas held at a size on the screen, which is its drawing buffer's at a ratio of 1
-            index = os.path.join(page, "index.html")
-            text = open(index).read().replace("</style>", "#view { flex: none; width: %dpx; height: %dpx; min-height: 0; }"
-                                              "\n</style>" % canvas)
-            open(index, "w").write(text)
+        if canvas:
+            browser.hold_view(page, *canvas)
         self.server = browser.Server(self.root, drop)
         self.browser = browser.BROWSERS[args.browser](*([flags] if flags else []))  # flags: chromium's
         self.passes = 0
