@@ -177,9 +177,19 @@ def expect_framed_on_screen():
 
 
 def click_ok(box):
-    g = desktop.geometry(box)
-    x, y = desktop.wait_for("the box's OK button", lambda: ok_button(box))
-    desktop.step(f"clicking OK at {x},{y} in the box")
+    """Clicks the box's OK button where it lies once the box and its frame stand still: a window
+    manager may still grow its frame and move the box after the box is framed on the screen (icewm
+    adds its title bar so), and a click where the box was would miss."""
+    def placement():
+        frame = desktop.frame(box)
+        return desktop.geometry(box), frame and desktop.geometry(frame)
+
+    def still():
+        before = placement()
+        button = ok_button(box)
+        return (before[0], button) if button and placement() == before else None
+    g, (x, y) = desktop.wait_for("the box's OK button, the box and its frame still", still)
+    desktop.step(f"clicking OK at {x},{y} in the box at {g.x},{g.y}")
     desktop.move_pointer(g.x + x, g.y + y)
     desktop.click_button()
 
