@@ -127,6 +127,46 @@ void fitDetail(ShownBox& box) {
     gtk_window_resize(GTK_WINDOW(box.dialog), width, height);
 }
 
+// The frame that the window manager will put the box in, asked for before the box is first shown
+// (_NET_REQUEST_FRAME_EXTENTS), so that its first showing already fits the work area with it: icewm
+// grows a window that comes taller than the work area to fill it, and the box's later fitting then
+// has no effect. Left at none where the window manager does not offer it or does not answer soon.
+void expectFrame(ShownBox& box) {
+    GdkWindow* window = gtk_widget_get_window(box.dialog);
+    if (!window || !GDK_IS_X11_WINDOW(window) ||
+        !gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(window),
+                                             gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS"))) {
+        return;
+    }
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    const Window xid = GDK_WINDOW_XID(window);
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    XEvent request = {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = xid;
+    request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(display);
+    const int scale = gdk_window_get_scale_factor(window);
+    for (int tries = 0; tries < 50; ++tries) {  // a quarter of a second at most
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool read = XGetWindowProperty(display, xid, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                                             &after, &data) == Success;
+        if (read && data && format == 32 && count == 4) {
+            const long* sides = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+            box.frameWidth = static_cast<int>((sides[0] + sides[1] + scale - 1) / scale);
+            box.frameHeight = static_cast<int>((sides[2] + sides[3] + scale - 1) / scale);
+        }
+        if (data) XFree(data);
+        if (read && count == 4) return;
+        usleep(5000);
+    }
+}
+
 // Where the box lies on the screen with the window manager's frame: the window that is the root's
 // child, its X border included, which GDK's frame extents leave out (twm's, evilwm's, fluxbox's).
 GdkRectangle outerFrame(GdkWindow* window) {
@@ -299,6 +339,8 @@ int showWithGtk(const std::string& text, const Detail& detail) {
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
     if (!monitor) monitor = gdk_display_get_monitor(display, 0);
     gdk_monitor_get_workarea(monitor, &box.workArea);
+    gtk_widget_realize(box.dialog);
+    expectFrame(box);
     fitDetail(box);
 
     box.loop = g_main_loop_new(nullptr, FALSE);
